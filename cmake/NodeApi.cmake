@@ -1,0 +1,15 @@
+# Node-API declarations come from the npm packages in node_modules, never from
+# a download: node-api-headers (C API) and node-addon-api (C++ wrapper).
+set(NODE_MODULES_DIR "${CMAKE_SOURCE_DIR}/node_modules" CACHE PATH "Where npm ci put the packages")
+set(NODE_API_HEADERS_DIR "${NODE_MODULES_DIR}/node-api-headers/include")
+set(NODE_ADDON_API_DIR "${NODE_MODULES_DIR}/node-addon-api")
+foreach(header "${NODE_API_HEADERS_DIR}/node_api.h" "${NODE_ADDON_API_DIR}/napi.h")
+  if(NOT EXISTS "${header}")
+    message(FATAL_ERROR "${header} is missing: run `npm ci` first")
+  endif()
+endforeach()
+
+add_library(node_api INTERFACE)
+target_include_directories(node_api SYSTEM INTERFACE "${NODE_API_HEADERS_DIR}" "${NODE_ADDON_API_DIR}")
+# Exceptions on: readers and builders throw Napi::Error to the frame.
+target_compile_definitions(node_api INTERFACE NAPI_VERSION=8 NODE_ADDON_API_CPP_EXCEPTIONS)

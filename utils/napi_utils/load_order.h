@@ -1,0 +1,22 @@
+// Load-time order made explicit: inside one shared library the order of
+// dynamic initialisers across object files is unspecified, and the library's
+// initialiser (error state; the version-2 switch and its DEBUG line) must run
+// before the module registers itself.
+#pragma once
+
+#if defined(_WIN32)
+// The runtime calls the .CRT$XC? tables in section-name order: the library
+// goes in XCT, registration in XCU, the slot of ordinary C++ initialisers.
+#define NAPI_UTILS_LIBRARY_PRIORITY ".CRT$XCT"
+#define NAPI_UTILS_REGISTER_PRIORITY ".CRT$XCU"
+#define NAPI_UTILS_AT_LOAD(slot, fn)                              \
+  extern "C" __attribute__((section(slot), used)) void (*fn##_)(void) = fn;
+#else
+// ELF constructors run in ascending priority, all before unprioritised ones.
+#define NAPI_UTILS_LIBRARY_PRIORITY 101
+#define NAPI_UTILS_REGISTER_PRIORITY 102
+#define NAPI_UTILS_AT_LOAD(priority, fn)                                 \
+  __attribute__((constructor(priority), used)) static void fn##_(void) { \
+    fn();                                                                \
+  }
+#endif

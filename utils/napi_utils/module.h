@@ -1,0 +1,71 @@
+// Module entry and registration.
+//
+// A deliverable lists its exports as data and registers once:
+//
+//   static const napi_utils::Export exports[] = {
+//       NAPI_UTILS_EXPORT(SetPriority),
+//   };
+//   Napi::Object Initialize(Napi::Env env, Napi::Object target) {
+//     return napi_utils::Initialize(env, target, "pomerine", exports);
+//   }
+//   NAPI_UTILS_REGISTER(Initialize)
+#pragma once
+
+#include <cstddef>
+
+#include "napi_utils/load_order.h"
+
+namespace napi_utils {
+
+using Handler = Napi::Value (*)(const Napi::CallbackInfo&);
+
+struct Export {
+  const char* name;
+  napi_callback callback;
+};
+
+// Node-API callback that runs a handler and turns an escaping Napi::Error into
+// the pending JavaScript exception, as node-addon-api's own wrappers do.
+template <Handler handler>
+napi_value callback(napi_env env, napi_callback_info cbinfo) {
+  try {
+    Napi::CallbackInfo info(env, cbinfo);
+    return handler(info);
+  } catch (const Napi::Error& e) {
+    e.ThrowAsJavaScriptException();
+    return nullptr;
+  }
+}
+
+// Records the module name, prints the start-up lines and defines every export
+// in table order. A Node-API failure throws Napi::Error out of it.
+Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
+                        const Export* table, std::size_t count);
+
+template <std::size_t N>
+Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
+                        const Export (&table)[N]) {
+  return Initialize(env, exports, name, table, N);
+}
+
+// Body of the record's register function: runs the deliverable's Initialize and
+// turns an escaping Napi::Error into the pending exception (load fails).
+napi_value registerModule(napi_env env, napi_value exports,
+                          Napi::Object (*init)(Napi::Env, Napi::Object));
+
+}  // namespace napi_utils
+
+#define NAPI_UTILS_EXPORT(Name) \
+  { #Name, &napi_utils::callback<addon_##Name> }
+
+// The record, its register function and the load-time registration. The
+// registration runs after the library's own load-time initialiser by priority,
+// not by the order of source files.
+#define NAPI_UTILS_REGISTER(init)                                              \
+  static napi_value __napi_Initialize(napi_env env, napi_value exports) {      \
+    return napi_utils::registerModule(env, exports, init);                     \
+  }                                                                            \
+  static napi_module _module = {1, 0, __FILE__, __napi_Initialize, "addon",    \
+                                nullptr, {nullptr, nullptr, nullptr, nullptr}}; \
+  static void _register_addon() { napi_module_register(&_module); }           \
+  NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, _register_addon)
