@@ -1,0 +1,109 @@
+'use strict';
+// Scenario runner shared by every suite.
+//
+// Each scenario runs in a fresh child process with an environment of its own
+// (DEBUG, HOME, DISPLAY, ...). The child's standard output is the addon's
+// output alone and is returned as bytes for an exact comparison; what the
+// JavaScript calls returned comes back through a result file, never mixed
+// into standard output. A host (hosts/*.js) decides what the child process
+// is: Linux node here; other hosts plug in with the same run() shape.
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { decode } = require('./codec');
+
+const ROOT = path.resolve(__dirname, '..');
+const CHILD = path.join(__dirname, 'child.js');
+const hosts = { linux: require('./hosts/linux') };
+
+// Environment of a child: only what the scenario asks for, plus PATH, so
+// that no DEBUG (or HOME) of the developer's shell leaks into a comparison.
+function childEnv(extra) {
+  const env = { PATH: process.env.PATH };
+  for (const [key, value] of Object.entries(extra || {})) {
+    if (value !== undefined) env[key] = value;
+  }
+  return env;
+}
+
+let counter = 0;
+function tempFile(prefix) {
+  return path.join(os.tmpdir(), `${prefix}-${process.pid}-${++counter}-${Date.now()}`);
+}
+
+// runScenario({ addon, scenario, env, host }) -> { stdout, stderr, results, failure, status }
+//   addon:    absolute path of the .node file (or undefined: the scenario loads it)
+//   scenario: function (addon, record, require) run in the child; record(v) keeps v
+//   env:      the child's environment besides PATH (undefined values are left out)
+function runScenario({ addon, scenario, env, host = 'linux', timeout }) {
+  const h = typeof host === 'string' ? hosts[host] : host;
+  const resultFile = tempFile('addon-result');
+  const full = childEnv({
+    ...env,
+    ADDON: addon && h.toHostPath(addon),
+    SCENARIO: scenario.toString(),
+    RESULT_FILE: h.toHostPath(resultFile),
+  });
+  const out = h.run({ childScript: h.toHostPath(CHILD), env: full, timeout });
+  let parsed = { results: [], failure: { name: 'NoResult', message: `child wrote no result (status ${out.status}, signal ${out.signal}): ${out.stderr}` } };
+  if (fs.existsSync(resultFile)) {
+    parsed = JSON.parse(fs.readFileSync(resultFile, 'utf8'));
+    fs.rmSync(resultFile, { force: true });
+  }
+  return {
+    stdout: out.stdout.toString('utf8'),
+    stdoutBytes: out.stdout,
+    stderr: out.stderr,
+    status: out.status,
+    signal: out.signal,
+    results: parsed.results.map(decode),
+    failure: parsed.failure,
+  };
+}
+
+// Expected output from lines: each gets its line feed.
+const lines = (...items) => items.flat().map((l) => `${l}\n`).join('');
+
+// The Linux builds every Linux suite runs against: the two library versions,
+// and the sanitizer builds when they were built.
+function linuxBuilds() {
+  const builds = [];
+  for (const [dir, version, sanitized] of [
+    ['linux-v3', 3, false],
+    ['linux-v2', 2, false],
+    ['linux-asan-v3', 3, true],
+    ['linux-asan-v2', 2, true],
+  ]) {
+    const base = path.join(ROOT, 'build', dir);
+    if (!sanitized || fs.existsSync(base)) builds.push({ name: dir, dir: base, version, sanitized });
+  }
+  return builds;
+}
+
+// Environment a sanitizer build needs in an uninstrumented node.
+let asanRuntime;
+function buildEnv(build, env) {
+  if (!build.sanitized) return env;
+  if (asanRuntime === undefined) {
+    const { execFileSync } = require('child_process');
+    asanRuntime = execFileSync('gcc', ['-print-file-name=libasan.so']).toString().trim();
+  }
+  return {
+    ...env,
+    LD_PRELOAD: asanRuntime,
+    ASAN_OPTIONS: 'detect_leaks=0:abort_on_error=1',
+    UBSAN_OPTIONS: 'halt_on_error=1:print_stacktrace=1',
+  };
+}
+
+// Runs a scenario against one deliverable of one Linux build.
+function runLinux(build, addonName, scenario, env, options = {}) {
+  return runScenario({
+    ...options,
+    addon: path.join(build.dir, `${addonName}.node`),
+    scenario,
+    env: buildEnv(build, env),
+  });
+}
+
+module.exports = { ROOT, hosts, runScenario, runLinux, lines, linuxBuilds, buildEnv, tempFile };
