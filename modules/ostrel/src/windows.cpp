@@ -1,33 +1,72 @@
-// PLACEHOLDER: frames read the arguments and apply the argument-error gate
-// and the window check; the workers are stubs that change nothing until the
-// window functions are written.
+// Window functions: one user32 call each on a window of any process, behind
+// the argument-error gate and the window check of the entry.
 #include "windows.hpp"
+
+#include <cstdio>
 
 using napi_utils::Result;
 
-std::string _SetWindowLongPtrW(HWND window, int, long long) {
-  std::string invalid = checkWindow(window);
-  return invalid.empty() ? "not implemented" : invalid;
+// The low 32 bits as a signed decimal, as the "Cannot set value" text shows them.
+static int low32(long long value) { return static_cast<int>(static_cast<unsigned long long>(value)); }
+
+static bool isDialog(HWND window) {
+  wchar_t name[16] = {0};
+  return GetClassNameW(window, name, 16) > 0 && lstrcmpW(name, L"#32770") == 0;
 }
 
-std::string _EnableWindow(HWND window, bool) {
+std::string _SetWindowLongPtrW(HWND window, int index, long long value) {
   std::string invalid = checkWindow(window);
-  return invalid.empty() ? "not implemented" : invalid;
+  if (!invalid.empty()) return invalid;
+  const long long handle = static_cast<long long>(reinterpret_cast<intptr_t>(window));
+  // A number from JavaScript is never a window or dialog procedure: set as
+  // one, the next message to the window would jump to it and bring the
+  // owning process down. Refused as the system refuses it for a window of
+  // another process.
+  if (index == GWLP_WNDPROC || (index == DWLP_DLGPROC && isDialog(window))) {
+    return formatError("Cannot set value - hwnd=%d index=%d value=%d (LastError=0x%x)", low32(handle), index,
+                       low32(value), static_cast<unsigned>(ERROR_ACCESS_DENIED));
+  }
+  SetLastError(0);
+  LONG_PTR previous = SetWindowLongPtrW(window, index, static_cast<LONG_PTR>(value));
+  DWORD lastError = GetLastError();
+  if (previous == 0 && lastError != 0) {
+    return formatError("Cannot set value - hwnd=%d index=%d value=%d (LastError=0x%x)", low32(handle), index,
+                       low32(value), static_cast<unsigned>(lastError));
+  }
+  return std::string();
+}
+
+std::string _EnableWindow(HWND window, bool enable) {
+  std::printf("EnableWindow(..., %s)\n", enable ? "true" : "false");
+  std::string invalid = checkWindow(window);
+  if (!invalid.empty()) return invalid;
+  EnableWindow(window, enable ? TRUE : FALSE);
+  return std::string();
 }
 
 std::string _SetForegroundWindow(HWND window) {
   std::string invalid = checkWindow(window);
-  return invalid.empty() ? "not implemented" : invalid;
+  if (!invalid.empty()) return invalid;
+  return SetForegroundWindow(window) ? std::string() : std::string("fail to set foreground window");
 }
 
-long long _FindWindowEx(HWND, HWND, const std::wstring&) { return 0; }
+long long _FindWindowEx(HWND parent, HWND childAfter, const std::wstring& className) {
+  // No class name holds a NUL: such a name matches no window, where the
+  // system would see only the text before the NUL and match another class.
+  if (className.find(L'\0') != std::wstring::npos) return 0;
+  HWND found = FindWindowExW(parent, childAfter, className.empty() ? nullptr : className.c_str(), nullptr);
+  return static_cast<long long>(reinterpret_cast<intptr_t>(found));
+}
 
-std::string _PostMessage(HWND window, unsigned int, long long, long long) {
+std::string _PostMessage(HWND window, unsigned int message, long long wParam, long long lParam) {
   std::string invalid = checkWindow(window);
-  return invalid.empty() ? "not implemented" : invalid;
+  if (!invalid.empty()) return invalid;
+  BOOL posted = PostMessageA(window, message, static_cast<WPARAM>(static_cast<unsigned long long>(wParam)),
+                             static_cast<LPARAM>(lParam));
+  return posted ? std::string() : std::string("fail to post message");
 }
 
-bool _IsWindowVisible(HWND) { return false; }
+bool _IsWindowVisible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 NAPI_UTILS_METHOD(SetWindowLongPtrW) {
   HWND window = windowArgument(info, 0);

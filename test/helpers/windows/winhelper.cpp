@@ -10,6 +10,10 @@
 
 #include <napi.h>
 
+#include <cstdio>
+
+#include "priority_class.hpp"
+
 #include <map>
 #include <string>
 #include <vector>
@@ -317,6 +321,54 @@ Napi::Value PeerStop(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
+// Flushes the C runtime's standard output (the one ostrel prints through:
+// both link msvcrt) and answers the size of the file it goes to, so a
+// scenario can cut the output of each call out of one child's output.
+Napi::Value OutputOffset(const Napi::CallbackInfo& info) {
+  fflush(stdout);
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(GetStdHandle(STD_OUTPUT_HANDLE), &size)) return Napi::Number::New(info.Env(), -1);
+  return Napi::Number::New(info.Env(), double(size.QuadPart));
+}
+
+Napi::Value PriorityClassName(const Napi::CallbackInfo& info) {
+  return Napi::String::New(info.Env(), priorityClassName(info[0].As<Napi::Number>().Uint32Value()));
+}
+
+// Starts a process of `command line` (suspended or not) and answers its pid;
+// it is ended by endProcess. For the priority tests.
+HANDLE g_child = nullptr;
+Napi::Value StartProcess(const Napi::CallbackInfo& info) {
+  std::wstring cmd = wide(info[0].As<Napi::String>().Utf8Value());
+  STARTUPINFOW si = {};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi = {};
+  if (!CreateProcessW(nullptr, &cmd[0], nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi))
+    return Napi::Number::New(info.Env(), -1);
+  CloseHandle(pi.hThread);
+  if (g_child) CloseHandle(g_child);
+  g_child = pi.hProcess;
+  return Napi::Number::New(info.Env(), double(pi.dwProcessId));
+}
+
+Napi::Value ChildPriorityClass(const Napi::CallbackInfo& info) {
+  return Napi::Number::New(info.Env(), g_child ? double(GetPriorityClass(g_child)) : -1);
+}
+
+Napi::Value EndProcess(const Napi::CallbackInfo& info) {
+  if (g_child) {
+    TerminateProcess(g_child, 0);
+    WaitForSingleObject(g_child, 10000);
+    CloseHandle(g_child);
+    g_child = nullptr;
+  }
+  return info.Env().Undefined();
+}
+
+Napi::Value OwnPriorityClass(const Napi::CallbackInfo& info) {
+  return Napi::Number::New(info.Env(), double(GetPriorityClass(GetCurrentProcess())));
+}
+
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("createWindow", Napi::Function::New(env, CreateTestWindow));
   exports.Set("createChild", Napi::Function::New(env, CreateChildWindow));
@@ -336,6 +388,12 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("peerStart", Napi::Function::New(env, PeerStart));
   exports.Set("peer", Napi::Function::New(env, Peer));
   exports.Set("peerStop", Napi::Function::New(env, PeerStop));
+  exports.Set("outputOffset", Napi::Function::New(env, OutputOffset));
+  exports.Set("priorityClassName", Napi::Function::New(env, PriorityClassName));
+  exports.Set("startProcess", Napi::Function::New(env, StartProcess));
+  exports.Set("childPriorityClass", Napi::Function::New(env, ChildPriorityClass));
+  exports.Set("endProcess", Napi::Function::New(env, EndProcess));
+  exports.Set("ownPriorityClass", Napi::Function::New(env, OwnPriorityClass));
   // The cheapest possible export: the baseline of the benchmarks.
   exports.Set("nothing", Napi::Function::New(env, [](const Napi::CallbackInfo& i) { return i.Env().Undefined(); }));
   return exports;
