@@ -36,4 +36,25 @@ function runWine(scenario, { env, exe, addon = OSTREL, timeout } = {}) {
   return runScenario({ addon, scenario, env: { PROBE: wine().toHostPath(PROBE), ...env }, host, timeout });
 }
 
-module.exports = { BUILD, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS, crlf, lane, runWine, wine };
+// FormatMessage texts as Wine 8 words them; Windows words them otherwise
+// (2 is "The system cannot find the file specified." there). The product
+// prints whatever the system says; these tables check the Wine side.
+const WINE_TEXT = {
+  2: 'File not found.',
+  5: 'Access denied.',
+  6: 'Invalid handle.',
+  87: 'Invalid parameter.',
+  183: 'File already exists.',
+};
+const lastError = (code) => `LastError: ${WINE_TEXT[code]}`;
+
+// The reader lines of a missing argument or a value of the wrong type.
+const readerLines = (fn, index, expected) => [
+  `[NAPI-UTILS] [ostrel/${fn}] ERROR: Argument #${index} not available (${expected} expected)`,
+  `[NAPI-UTILS] [ostrel/${fn}] Value to convert: IsUndefined (type 0)`,
+  `[NAPI-UTILS] [ostrel/${fn}] ERROR: Not a ${expected} (use ${{ number: '0', string: '""', boolean: 'false' }[expected]} instead)`,
+];
+const readerText = (fn, expected) =>
+  `[NAPI-UTILS] [ostrel/${fn}] ERROR: Not a ${expected} (use ${{ number: '0', string: '""', boolean: 'false' }[expected]} instead)`;
+
+module.exports = { WINE_TEXT, lastError, readerLines, readerText, BUILD, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS, crlf, lane, runWine, wine };
