@@ -54,8 +54,10 @@ function baseEnv(prefix, extra = {}) {
 
 const quiet = { stdio: ['ignore', 'ignore', 'ignore'] };
 
-function makePrefix(prefix) {
-  const env = baseEnv(prefix);
+// `extra` joins the environment of the set-up steps: a DISPLAY there makes
+// the session's desktop one that can show windows.
+function makePrefix(prefix, extra = {}) {
+  const env = baseEnv(prefix, extra);
   // The persistent server first (it needs the directory), so that every
   // later step and child joins the same warm session.
   fs.mkdirSync(prefix, { recursive: true });
@@ -174,4 +176,4 @@ function stop() {
   session = undefined;
 }
 
-module.exports = { name: 'wine', run, runProgram, toHostPath, prefix, renamedNode, stop, NODE_EXE, WINE64 };
+module.exports = { name: 'wine', run, runProgram, toHostPath, prefix, makePrefix, renamedNode, stop, NODE_EXE, WINE64, WINESERVER };

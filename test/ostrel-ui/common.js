@@ -6,7 +6,9 @@
 // offsets the helper reports, so every case is compared byte for byte on its
 // own. The addon writes Windows text mode: its lines end in CR LF.
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
+const { spawn } = require('child_process');
 const { BUILD, OSTREL, crlf, wine } = require('../ostrel/common');
 const { runScenario, tempFile } = require('../harness');
 const { startXvfb } = require('../xvfb');
@@ -21,6 +23,29 @@ let display;
 async function xvfb() {
   if (!display) display = await startXvfb();
   return display.display;
+}
+
+// The session's desktop is made by its first process, and one made without
+// a display can show no window for the rest of the session (Wine then
+// answers every CreateWindow with no window). So each suite file of this
+// lane gets a prefix of its own, made with its Xvfb display: its foreground
+// is also its own, untouched by the suites running beside it. A reaper stops
+// its server and removes it when this process ends.
+let ownPrefix;
+async function uiPrefix() {
+  if (ownPrefix || process.env.WINE_LANE_PREFIX) return;
+  const host = wine();
+  const disp = await xvfb();
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wine-ui-'));
+  const pfx = path.join(dir, 'prefix');
+  spawn(process.execPath, [path.join(__dirname, '..', 'hosts', 'wine-reaper.js'), String(process.pid), dir, host.WINESERVER], {
+    detached: true,
+    stdio: 'ignore',
+    env: { ...process.env, WINEPREFIX: pfx },
+  }).unref();
+  host.makePrefix(pfx, { DISPLAY: disp });
+  process.env.WINE_LANE_PREFIX = pfx;
+  ownPrefix = { dir, pfx };
 }
 
 // Scenario-side helper (stringified into the child): runs fn, returns
@@ -39,6 +64,7 @@ const MEASURE = `(helper, fn) => {
 // COM double and the double's log. Returns the harness result plus `log`
 // (the double's log lines) and `cut(range)` (the output of one case).
 async function runCases(scenario, { env = {}, display: withDisplay = true, timeout = 120000 } = {}) {
+  await uiPrefix();
   const host = wine();
   const log = tempFile('jumplist-double-log');
   const paths = { peer: host.toHostPath(PEER), double: host.toHostPath(DOUBLE) };
@@ -68,6 +94,15 @@ async function runCases(scenario, { env = {}, display: withDisplay = true, timeo
   return r;
 }
 
-const stop = () => { if (display) display.stop(); display = undefined; };
+// Stops this file's server and display (the reaper would, at exit).
+function stop() {
+  if (ownPrefix) {
+    require('child_process').spawnSync(wine().WINESERVER, ['-k'], { stdio: 'ignore', env: { ...process.env, WINEPREFIX: ownPrefix.pfx } });
+    fs.rmSync(ownPrefix.dir, { recursive: true, force: true });
+    ownPrefix = undefined;
+  }
+  if (display) display.stop();
+  display = undefined;
+}
 
 module.exports = { HELPER, PEER, DOUBLE, lane, runCases, MEASURE, crlf, stop };

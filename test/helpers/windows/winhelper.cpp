@@ -120,6 +120,11 @@ Napi::Value Messages(const Napi::CallbackInfo& info) {
   return out;
 }
 
+// The first top-level window in Z order, as the system lists them.
+Napi::Value FirstTopLevel(const Napi::CallbackInfo& info) {
+  return handleValue(info.Env(), GetWindow(GetDesktopWindow(), GW_CHILD));
+}
+
 Napi::Value Foreground(const Napi::CallbackInfo& info) {
   pump();
   HWND h = GetForegroundWindow();
@@ -375,6 +380,7 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("state", Napi::Function::New(env, State));
   exports.Set("messages", Napi::Function::New(env, Messages));
   exports.Set("foreground", Napi::Function::New(env, Foreground));
+  exports.Set("firstTopLevel", Napi::Function::New(env, FirstTopLevel));
   exports.Set("setForeground", Napi::Function::New(env, SetForeground));
   exports.Set("show", Napi::Function::New(env, Show));
   exports.Set("destroy", Napi::Function::New(env, Destroy));
