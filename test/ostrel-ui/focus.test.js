@@ -1,0 +1,137 @@
+'use strict';
+// ForceFocus under Wine and Xvfb: the nine trace lines byte for byte, and
+// the foreground and window state afterwards as the helper sees them, for
+// the scenarios of a desktop: target in front, foreground on the calling
+// thread, on another process's window, no foreground window, a minimised
+// target, a target that cannot be the foreground; then invalid targets.
+const test = require('node:test');
+const assert = require('node:assert');
+const { lane, runCases, crlf, stop } = require('./common');
+const { readerLines } = require('../ostrel/common');
+
+test.after(stop);
+
+function focusCases(addon, record, require, helper, paths, measure) {
+  const ids = helper.ids();
+  helper.peerStart(paths.peer);
+  const peerThread = JSON.parse(helper.peer('thread')).thread;
+  const run = (name, target, setup) => {
+    if (setup) setup();
+    const before = helper.foreground();
+    const pre = helper.state(target);
+    const m = measure(() => addon.ForceFocus(target));
+    record({ name, target, before, pre, ...m, after: helper.foreground(), state: helper.state(target) });
+  };
+  // Fresh session: no window is in the foreground yet.
+  const hiddenTarget = helper.createWindow('OstrelFocusHidden', false);
+  run('no foreground window', hiddenTarget);
+  run('target in front', hiddenTarget);
+  const second = helper.createWindow('OstrelFocusSecond', true);
+  run('foreground on the calling thread', hiddenTarget, () => helper.setForeground(second));
+  const peer = JSON.parse(helper.peer('create OstrelFocusPeer 1')).hwnd;
+  run('foreground on another process', hiddenTarget, () => helper.peer(`foreground ${peer}`));
+  record({ name: 'peer after', peer, peerThread, state: JSON.parse(helper.peer(`state ${peer}`)) });
+  run('minimised target', second, () => { helper.show(second, 6); helper.peer(`foreground ${peer}`); });
+  // A child window is never the foreground window: its top-level ends there.
+  const parent = helper.createWindow('OstrelFocusParent', true);
+  const child = helper.createChild(parent, 'OstrelFocusChild');
+  run('child target', child, () => helper.peer(`foreground ${peer}`));
+  record({ name: 'fixture', ids, parent, peer, peerThread, second });
+  const gone = JSON.parse(helper.peer('create OstrelFocusGone 0')).hwnd;
+  helper.peerStop();
+  const closed = helper.createWindow('OstrelFocusClosed', false);
+  helper.destroy(closed);
+  for (const [label, h] of [['0', 0], ['-1', -1], ['2^53', 2 ** 53], ['closed', closed], ['ended process', gone]]) {
+    record({ name: `invalid ${label}`, h, ...measure(() => addon.ForceFocus(h)) });
+  }
+  record({ name: 'missing', ...measure(() => addon.ForceFocus()) });
+  record({ name: 'string', ...measure(() => addon.ForceFocus('x')) });
+}
+
+const p = (h) => (h >>> 0).toString(16).toUpperCase().padStart(16, '0');
+const t = (n) => n.toString(16);
+const F = '[OSTREL] [ForceFocus] ';
+
+// The nine lines for target `target` on thread `own`.
+function trace({ target, own, before, beforeThread, attach, shown, raised, focus, active, after, afterThread }) {
+  const suffix = (h, th) => (h === target ? ' = target window' : th === own ? ' = same thread' : '');
+  const mark = (h) => (h === target ? ' = target window' : '');
+  const b = (v) => (v ? 'TRUE' : 'FALSE');
+  return crlf(
+    `${F}_ForceFocus_Thread target: ${p(target)} (T#${t(own)})`,
+    `${F}Current foreground window: ${p(before)} (T#${t(beforeThread)})${suffix(before, beforeThread)}`,
+    `${F}AttachThreadInput On  -> ${b(attach)}`,
+    `${F}ShowWindow            -> ${b(shown)}`,
+    `${F}SetForegroundWindow   -> ${b(raised)}`,
+    `${F}SetFocus              -> ${p(focus)}${mark(focus)}`,
+    `${F}SetActiveWindow       -> ${p(active)}${mark(active)}`,
+    `${F}AttachThreadInput Off -> ${b(attach)}`,
+    `${F}Current foreground window: ${p(after)} (T#${t(afterThread)})${suffix(after, afterThread)}`,
+  );
+}
+
+test('ForceFocus under Wine', lane, async (st) => {
+  const r = await runCases(focusCases);
+  assert.strictEqual(r.failure, null, r.stderr);
+  const { ids, parent, peer, peerThread, second } = r.cases.fixture;
+  const own = ids.thread;
+  // Per scenario: what the foreground was, and the six results as Wine 8
+  // gives them (SetFocus and SetActiveWindow answer the window that had the
+  // focus and the activation, which a call before it in the sequence may
+  // already have moved to the target).
+  const scenarios = {
+    // No foreground (null handle, thread 0): the attach has no thread to
+    // take, and SetForegroundWindow succeeds on its own.
+    'no foreground window': { before: 0, beforeThread: 0, attach: false, shown: false, raised: true, focus: 'target', active: 'target', result: '' },
+    // Attaching a thread to itself fails; the sequence runs on.
+    'target in front': { before: 'target', beforeThread: own, attach: false, shown: true, raised: true, focus: 'target', active: 'target', result: '' },
+    'foreground on the calling thread': { before: 'second', beforeThread: own, attach: false, shown: true, raised: true, focus: 'target', active: 'target', result: '' },
+    'foreground on another process': { before: peer, beforeThread: peerThread, attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: '' },
+    'minimised target': { before: peer, beforeThread: peerThread, attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: '' },
+    // A child window cannot be raised (SetForegroundWindow FALSE); its
+    // top-level takes the focus and activation inside the attached input,
+    // and Wine leaves no window in the foreground: "failed".
+    'child target': { before: peer, beforeThread: peerThread, attach: true, shown: true, raised: false, focus: parent, active: parent, result: 'failed', after: 0, afterThread: 0 },
+  };
+  for (const [name, s] of Object.entries(scenarios)) {
+    await st.test(name, () => {
+      const c = r.cases[name];
+      const resolve = (v) => (v === 'target' ? c.target : v === 'second' ? second : v);
+      assert.deepStrictEqual(c.before, { hwnd: resolve(s.before), thread: s.beforeThread });
+      const after = s.after === undefined ? c.target : s.after;
+      const afterThread = s.afterThread === undefined ? own : s.afterThread;
+      assert.strictEqual(c.value, s.result);
+      assert.strictEqual(r.cut(c.out), trace({
+        target: c.target, own, before: resolve(s.before), beforeThread: s.beforeThread, attach: s.attach,
+        shown: s.shown, raised: s.raised, focus: resolve(s.focus), active: resolve(s.active), after, afterThread,
+      }));
+      assert.deepStrictEqual(c.after, { hwnd: after, thread: afterThread });
+      if (s.result === '') assert.deepStrictEqual([c.state.visible, c.state.iconic, c.state.foreground], [true, false, true]);
+      assert.strictEqual(c.handles, 0, 'handle count did not grow');
+    });
+  }
+  await st.test('the minimised target was restored', () => {
+    assert.strictEqual(r.cases['minimised target'].pre.iconic, true);
+    assert.strictEqual(r.cases['minimised target'].state.iconic, false);
+  });
+  await st.test('the other process lost the foreground', () => {
+    assert.strictEqual(r.cases['peer after'].state.foreground, false);
+  });
+  await st.test('invalid targets: the window check, no trace line', () => {
+    for (const label of ['0', '-1', '2^53', 'closed', 'ended process']) {
+      const c = r.cases[`invalid ${label}`];
+      const e = `ERROR (${(c.h >>> 0).toString(16)}) is not a valid window`;
+      assert.strictEqual(c.value, e, label);
+      assert.strictEqual(r.cut(c.out), crlf(e), label);
+      assert.strictEqual(c.handles, 0, label);
+    }
+  });
+  await st.test('bad arguments: the gate, no trace line', () => {
+    assert.strictEqual(r.cases.missing.value, readerLines('ForceFocus', 0, 'number')[2]);
+    assert.strictEqual(r.cut(r.cases.missing.out), crlf(readerLines('ForceFocus', 0, 'number')));
+    assert.strictEqual(r.cut(r.cases.string.out), crlf(
+      '[NAPI-UTILS] [ostrel/ForceFocus] Value to convert: IsString (type 4) = "x"',
+      '[NAPI-UTILS] [ostrel/ForceFocus] ERROR: Not a number (use 0 instead)',
+    ));
+  });
+});
