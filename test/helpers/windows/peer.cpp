@@ -11,6 +11,8 @@
 //   thread                         {"thread":N,"process":N}
 //   exit                           {"bye":true}, then the process ends
 //
+// Started as `winpeer sleep` it only waits two minutes (a plain child process).
+//
 // Commands arrive on a reader thread and are handed to the window thread,
 // so every window call is made by the thread that owns the windows and the
 // windows keep receiving their posted messages between commands.
@@ -18,6 +20,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <map>
 #include <string>
 #include <vector>
@@ -126,7 +129,12 @@ DWORD WINAPI reader(void*) {
 
 }  // namespace
 
-int main() {
+int main(int argc, char** argv) {
+  // "winpeer sleep": a process that only waits, for the priority tests.
+  if (argc > 1 && strcmp(argv[1], "sleep") == 0) {
+    Sleep(120000);
+    return 0;
+  }
   MSG m;
   PeekMessageW(&m, nullptr, 0, 0, PM_NOREMOVE);  // makes this thread's queue
   g_uiThread = GetCurrentThreadId();

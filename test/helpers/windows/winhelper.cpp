@@ -360,6 +360,20 @@ Napi::Value ChildPriorityClass(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), g_child ? double(GetPriorityClass(g_child)) : -1);
 }
 
+Napi::Value SetChildPriorityClass(const Napi::CallbackInfo& info) {
+  return Napi::Boolean::New(info.Env(), g_child && SetPriorityClass(g_child, info[0].As<Napi::Number>().Uint32Value()));
+}
+
+// Ends the child but keeps its handle, so its pid still names a process
+// object that has terminated.
+Napi::Value TerminateChild(const Napi::CallbackInfo& info) {
+  if (g_child) {
+    TerminateProcess(g_child, 0);
+    WaitForSingleObject(g_child, 10000);
+  }
+  return info.Env().Undefined();
+}
+
 Napi::Value EndProcess(const Napi::CallbackInfo& info) {
   if (g_child) {
     TerminateProcess(g_child, 0);
@@ -398,6 +412,8 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("priorityClassName", Napi::Function::New(env, PriorityClassName));
   exports.Set("startProcess", Napi::Function::New(env, StartProcess));
   exports.Set("childPriorityClass", Napi::Function::New(env, ChildPriorityClass));
+  exports.Set("setChildPriorityClass", Napi::Function::New(env, SetChildPriorityClass));
+  exports.Set("terminateChild", Napi::Function::New(env, TerminateChild));
   exports.Set("endProcess", Napi::Function::New(env, EndProcess));
   exports.Set("ownPriorityClass", Napi::Function::New(env, OwnPriorityClass));
   // The cheapest possible export: the baseline of the benchmarks.
