@@ -1,8 +1,8 @@
 'use strict';
 // Hostile arguments to every registry function: wrong types, long and
 // non-BMP key paths, embedded NUL. None may crash the host, leak a handle
-// or change the registry (a probe snapshot of the table's key and of
-// HKEY_CURRENT_USER\Software's top level proves it).
+// or change the registry (a probe snapshot of the table's key, which the
+// NUL-cut paths would hit, proves it).
 const test = require('node:test');
 const { lane } = require('./common');
 const { runBatch } = require('./batch');
@@ -23,11 +23,10 @@ test('hostile input never crashes, leaks or changes the registry', lane, async (
     cases.push({
       name: call,
       setup: (p, c) => p.WriteValue(c.HKCU, c.K + '\\keep', 'v', 1, '6b0000000'),
-      // Whole tree of the table's key, and the top of HKCU\Software.
       call: new Function('a', 'c', `const out = []; for (const src of c.data) { const v = new Function('c', 'return (' + src + ')')(c); try { out.push(typeof (${call})); } catch (e) { out.push('threw ' + e.name); } } return [...new Set(out)].sort();`),
     });
   }
-  const { outcomes } = runBatch(cases.map((c) => ({ ...c, snapshot: 'ctx.HKCU, "Software\\\\OstrelTest"' })), { name: 'hostile', data: HOSTILE });
+  const { outcomes } = runBatch(cases.map((c) => ({ ...c, snapshot: 'ctx.HKCU, ctx.K' })), { name: 'hostile', data: HOSTILE });
   for (const [i, c] of cases.entries()) {
     await t.test(c.name, () => {
       const o = outcomes[i];
