@@ -6,6 +6,8 @@ const path = require('path');
 const { spawnSync } = require('child_process');
 
 const [owner, dir, wineserver] = process.argv.slice(2);
+// `node --test test/` runs every file here: without arguments there is nothing to do.
+if (!owner) process.exit(0);
 const alive = () => {
   try {
     process.kill(Number(owner), 0);

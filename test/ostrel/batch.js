@@ -31,6 +31,14 @@ function childBatch(addon, record, require) {
   // First use of a root opens handles the system keeps for the process.
   for (const root of [ctx.HKCR, ctx.HKCU, ctx.HKLM, ctx.HKU]) probe.Snapshot(root, 'NoSuchKeyForWarmUp');
   addon.IsRegistryKeyExists(ctx.HKCU, 'Software', 0);
+  // The first C++ exception of a process makes the compiler's runtime open
+  // two handles it keeps for good: pay that once, before any count.
+  addon.IsRegistryKeyExists(ctx.HKCU, 'warm\0up', 0);
+  // Privilege helpers: record ostrel's AdjustTokenPrivileges calls, read
+  // them with the token's state, or make one system function fail.
+  ctx.recordPrivileges = () => { probe.Fail('ADVAPI32.dll', 'AdjustTokenPrivileges'); probe.Calls(); };
+  ctx.privileges = () => [probe.Calls(), probe.Privileges()];
+  ctx.failImport = (fn, status) => { probe.Restore(); ctx.recordPrivileges(); probe.Fail('ADVAPI32.dll', fn, status); };
   const handles = () => probe.HandleCount().table;
   for (const c of cases) {
     const out = {};
@@ -51,6 +59,9 @@ function childBatch(addon, record, require) {
   }
   probe.DeleteTree(ctx.HKCU, ctx.K);
 }
+
+// What the warm-up above prints.
+const PRELUDE = '[NAPI-UTILS] Got Exception in ostrel/IsRegistryKeyExists: name holds a NUL character\r\n';
 
 let tables = 0;
 // Runs the cases; answers { stdout, outcomes } with one outcome per case.
@@ -93,7 +104,7 @@ async function checkTable(t, cases, options) {
     });
   }
   await t.test('standard output, byte for byte', () => {
-    assert.strictEqual(stdout, cases.map((c) => crlf(c.lines || [])).join(''));
+    assert.strictEqual(stdout, PRELUDE + cases.map((c) => crlf(c.lines || [])).join(''));
   });
 }
 

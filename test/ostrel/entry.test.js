@@ -35,3 +35,35 @@ test('ostrel entry under Wine', lane, async (t) => {
     });
   }
 });
+
+test('Node-API comes from the host executable, whatever its name', lane, () => {
+  const { wine } = require('./common');
+  const exe = wine().renamedNode('host.exe');
+  const r = runWine((addon, record, require) => {
+    const probe = require(process.env.PROBE);
+    record(addon.IsRegistryKeyExists(0x80000001, 'Software', 0));
+    record([probe.Loaded('host.exe'), probe.Loaded('node.exe')]);
+  }, { exe });
+  assert.strictEqual(r.failure, null);
+  assert.deepStrictEqual(r.results, [true, [true, false]]);
+  assert.strictEqual(r.stdout, '');
+});
+
+test('load order: library initialiser before registration (.CRT$XCT before .CRT$XCU)', lane, () => {
+  const r = runWine((addon, record, require) => record(require(process.env.PROBE).LoadOrder()));
+  assert.deepStrictEqual(r.results, [['library', 'register']]);
+});
+
+test('ostrel.node: one export, system DLLs only, Node-API bound lazily', lane, () => {
+  const { execFileSync } = require('child_process');
+  const { OSTREL } = require('./common');
+  const dump = execFileSync('x86_64-w64-mingw32-objdump', ['-p', OSTREL]).toString();
+  const exported = [...dump.matchAll(/^\s+\[\s*\d+\] (\S+)$/gm)].map((m) => m[1]);
+  assert.deepStrictEqual(exported, ['_register_addon_']);
+  const dlls = [...dump.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1].toLowerCase()).sort();
+  assert.deepStrictEqual(dlls, ['advapi32.dll', 'kernel32.dll', 'msvcrt.dll', 'user32.dll']);
+  // In this image the library's slot comes before the registration's.
+  const nm = execFileSync('x86_64-w64-mingw32-nm', [OSTREL]).toString();
+  const at = (name) => BigInt(`0x${nm.match(new RegExp(`^([0-9a-f]+) D ${name}$`, 'm'))[1]}`);
+  assert.ok(at('__xc_a') < at('napi_utils_load_') && at('napi_utils_load_') < at('_register_addon_') && at('_register_addon_') < at('__xc_z'));
+});

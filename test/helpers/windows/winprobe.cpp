@@ -15,7 +15,9 @@
 //   that function with one that answers `status` (for RegEnumKeyExW only at
 //   subkey `index`), the narrowest seam the platform offers to reach paths
 //   Wine never takes by itself (privilege not held, file exists, ...).
-// - Calls(): the privilege changes ostrel asked for, in order.
+// - Fail(dll, "AdjustTokenPrivileges") without a status records instead.
+// - Restore(): puts the replaced imports back.
+// - Calls(): the privilege changes ostrel asked for since the last Calls().
 #include <windows.h>
 #include <delayimp.h>
 #include <napi.h>
@@ -326,9 +328,22 @@ static Napi::Value Fail(const Napi::CallbackInfo& info) {
   return Napi::Boolean::New(info.Env(), writeSlot(slot, replacement));
 }
 
+// Puts every replaced import back, newest first.
+static Napi::Value Restore(const Napi::CallbackInfo& info) {
+  bool ok = true;
+  while (patchCount > 0) {
+    Patch& p = patches[--patchCount];
+    ok = writeSlot(p.slot, p.original) && ok;
+  }
+  enumPatch = adjustPatch = nullptr;
+  return Napi::Boolean::New(info.Env(), ok);
+}
+
+// The privilege changes recorded since the last call of Calls().
 static Napi::Value Calls(const Napi::CallbackInfo& info) {
   Napi::Array list = Napi::Array::New(info.Env(), calls.size());
   for (size_t i = 0; i < calls.size(); ++i) list.Set(uint32_t(i), Napi::String::New(info.Env(), calls[i]));
+  calls.clear();
   return list;
 }
 
@@ -345,6 +360,7 @@ static napi_value Init(napi_env env, napi_value exportsValue) {
     exports.Set("Loaded", Napi::Function::New(env, Loaded));
     exports.Set("LoadOrder", Napi::Function::New(env, LoadOrder));
     exports.Set("Fail", Napi::Function::New(env, Fail));
+    exports.Set("Restore", Napi::Function::New(env, Restore));
     exports.Set("Calls", Napi::Function::New(env, Calls));
   } catch (const Napi::Error& e) {
     e.ThrowAsJavaScriptException();
