@@ -61,7 +61,7 @@ test('ostrel.node: one export, system DLLs only, Node-API bound lazily', lane, (
   const exported = [...dump.matchAll(/^\s+\[\s*\d+\] (\S+)$/gm)].map((m) => m[1]);
   assert.deepStrictEqual(exported, ['_register_addon_']);
   const dlls = [...dump.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1].toLowerCase()).sort();
-  assert.deepStrictEqual(dlls, ['advapi32.dll', 'kernel32.dll', 'msvcrt.dll', 'user32.dll']);
+  assert.deepStrictEqual(dlls, ['advapi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll', 'user32.dll']);
   // In this image the library's slot comes before the registration's.
   const nm = execFileSync('x86_64-w64-mingw32-nm', [OSTREL]).toString();
   const at = (name) => BigInt(`0x${nm.match(new RegExp(`^([0-9a-f]+) D ${name}$`, 'm'))[1]}`);
