@@ -1,7 +1,9 @@
 // The encoder reads the captured rows as they are (blue, green, red, unused)
 // and lets libpng reorder and drop the unused byte, so no pixel is touched
-// here. Screen content compresses well with the Up filter at zlib's fastest
-// level; that pair is where the time of a capture goes.
+// here. The time goes to libpng's per-row work and zlib: no filter at zlib's
+// fastest level is the quickest pair measured (the Up filter makes files about
+// half as large on busy screens but costs a third more time), and one large
+// compression buffer keeps the output calls few.
 #include <png.h>
 #include <zlib.h>
 
@@ -32,8 +34,9 @@ bool encodeRows(png_structp png, png_infop info, const CGImage& image, std::stri
   png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
                PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
                PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_UP);
+  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
   png_set_compression_level(png, Z_BEST_SPEED);
+  png_set_compression_buffer_size(png, 1 << 16);
   png_write_info(png, info);
   png_set_bgr(png);
   png_set_filler(png, 0, PNG_FILLER_AFTER);
