@@ -99,6 +99,14 @@ NAPI_UTILS_METHOD(LongError) {
   napi_utils::gotError(std::string(static_cast<std::size_t>(length), 'x').c_str());
   return Result::ErrorText();
 }
+// A function name far past the identifier's capacity: the composition is cut,
+// never overrun. The name must outlive the call: the library keeps the pointer.
+static std::string longName;
+NAPI_UTILS_METHOD(LongName) {
+  longName.assign(static_cast<std::size_t>(napi_utils::get_number(info, 0)), 'f');
+  napi_utils::function(longName.c_str());
+  return Result::Number(static_cast<long long>(std::string(napi_utils::id()).size()));
+}
 NAPI_UTILS_METHOD(EarlyId) { return Result::String(earlyId); }
 NAPI_UTILS_METHOD(Id) { return Result::String(napi_utils::id()); }
 
@@ -118,7 +126,7 @@ static const napi_utils::Export exports[] = {
     NAPI_UTILS_EXPORT(ThrowOther),        NAPI_UTILS_EXPORT(ErrorAsText),
     NAPI_UTILS_EXPORT(ErrorAsUndefined),  NAPI_UTILS_EXPORT(ErrorAsFalse),
     NAPI_UTILS_EXPORT(TwoErrors),         NAPI_UTILS_EXPORT(ErrorState),
-    NAPI_UTILS_EXPORT(LongError),         NAPI_UTILS_EXPORT(EarlyId),
+    NAPI_UTILS_EXPORT(LongError),         NAPI_UTILS_EXPORT(LongName),         NAPI_UTILS_EXPORT(EarlyId),
     NAPI_UTILS_EXPORT(Id),
 };
 
