@@ -61,14 +61,17 @@ for (const build of linuxBuilds()) {
       const r = call(build, '4194305');
       assert.deepStrictEqual(r.results, ['getpriority ERROR: No such process']);
     });
+    // As nobody: raising its own priority is refused with EACCES, touching
+    // root's process with EPERM; either way the priority stays.
+    const asNobody = { wrapper: ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] };
     await t.test('a caller without the right to raise priorities', { skip: !isRoot && 'needs root to drop to another user' }, async () => {
+      const own = runLinux(build, 'pomerine', "(addon, record, require) => { record(addon.SetPriority(0)); record(require('os').getPriority()); }", {}, asNobody);
+      assert.deepStrictEqual(own.results, ['setpriority ERROR: Permission denied', 0]);
       const p = sleeper(0);
       try {
         await settled(p.pid, 0);
-        // The host runs as nobody and acts on root's process: reading works,
-        // raising is refused, and the process keeps its priority.
-        const r = call(build, `${p.pid}`, {}, { wrapper: ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] });
-        assert.deepStrictEqual(r.results, ['setpriority ERROR: Permission denied']);
+        const other = call(build, `${p.pid}`, {}, asNobody);
+        assert.deepStrictEqual(other.results, ['setpriority ERROR: Operation not permitted']);
         assert.strictEqual(os.getPriority(p.pid), 0);
       } finally {
         p.stop();
