@@ -67,7 +67,7 @@ for (const build of linuxBuilds()) {
   test(`exports are defined in table order with an empty name (${build.name})`, () => {
     const r = probe(build, '(addon, record) => { record(Object.keys(addon)); record(Object.values(addon).map((f) => [typeof f, f.name])); }');
     const [keys, shapes] = r.results;
-    assert.strictEqual(keys[0], 'ReadString');
+    assert.strictEqual(keys[0], 'FrameEcho');
     assert.strictEqual(keys[keys.length - 1], 'Id');
     assert.ok(shapes.every(([type, name]) => type === 'function' && name === ''));
     const pomerine = require('../harness').runLinux(build, 'pomerine', (addon, record) => {
