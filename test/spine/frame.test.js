@@ -3,7 +3,9 @@
 // state a body may answer with, the identifier bound and the exports.
 const test = require('node:test');
 const assert = require('node:assert');
-const { linuxBuilds, probe, expectCall } = require('./common');
+const path = require('path');
+const { linuxBuilds, probe, expectCall, lines } = require('./common');
+const { runScenario, buildEnv } = require('../harness');
 
 // [fn, args, returned, dump, body, result line, blank line after result]
 const forms = [
@@ -91,5 +93,38 @@ for (const build of linuxBuilds()) {
         assert.deepStrictEqual(r.results, [null]);
       });
     }
+  });
+}
+
+for (const build of linuxBuilds()) {
+  test(`a Node-API failure while defining exports fails the load (${build.name})`, () => {
+    // An inherited setter that throws makes napi_set_property fail for that
+    // one export name.
+    // The scenario loads the addon itself (no ADDON), with the setter in place.
+    const r = runScenario({ env: buildEnv(build, { DEBUG: 'napi', TARGET: path.join(build.dir, 'pomerine.node') }), scenario: (addon, record) => {
+      Object.defineProperty(Object.prototype, 'SetPriority', { set() { throw new Error('refused'); }, configurable: true });
+      const m = { exports: {} };
+      try {
+        process.dlopen(m, process.env.TARGET);
+        record('loaded');
+      } catch (error) {
+        record(error.message);
+      }
+      delete Object.prototype.SetPriority;
+      record(Object.keys(m.exports));
+    } });
+    assert.strictEqual(r.stdout, lines('[NAPI-UTILS] DEBUG=napi', '', `[NAPI-UTILS] Version ${build.version}`,
+      '[NAPI-UTILS] Initializing module: "pomerine"', '[NAPI-UTILS] Exporting function: "SetPriority"'));
+    assert.deepStrictEqual(r.results, ['refused', []]);
+
+    // Exports defined before the failing one stay on the exports object.
+    const p = runScenario({ env: buildEnv(build, { TARGET: path.join(build.dir, 'probe.node') }), scenario: (addon, record) => {
+      Object.defineProperty(Object.prototype, 'ReadString', { set() { throw new Error('refused'); }, configurable: true });
+      const m = { exports: {} };
+      try { process.dlopen(m, process.env.TARGET); } catch (error) { record(error.message); }
+      delete Object.prototype.ReadString;
+      record(Object.keys(m.exports));
+    } });
+    assert.deepStrictEqual(p.results, ['refused', ['FrameEcho', 'BareEcho']]);
   });
 }
