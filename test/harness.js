@@ -15,6 +15,8 @@ const { decode } = require('./codec');
 const ROOT = path.resolve(__dirname, '..');
 const CHILD = path.join(__dirname, 'child.js');
 const hosts = { linux: require('./hosts/linux') };
+// Loaded on first use: only the Wine lane needs it.
+Object.defineProperty(hosts, 'wine', { enumerable: true, get: () => require('./hosts/wine') });
 
 // Environment of a child: only what the scenario asks for, plus PATH, so
 // that no DEBUG (or HOME) of the developer's shell leaks into a comparison.
