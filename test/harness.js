@@ -37,7 +37,8 @@ function tempFile(prefix) {
 //   addon:    absolute path of the .node file (or undefined: the scenario loads it)
 //   scenario: function (addon, record, require) run in the child; record(v) keeps v
 //   env:      the child's environment besides PATH (undefined values are left out)
-function runScenario({ addon, scenario, env, host = 'linux', timeout }) {
+//   wrapper:  optional command the child runs under (Linux host), e.g. ['setpriv', ...]
+function runScenario({ addon, scenario, env, host = 'linux', timeout, wrapper }) {
   const h = typeof host === 'string' ? hosts[host] : host;
   const resultFile = tempFile('addon-result');
   const full = childEnv({
@@ -46,7 +47,7 @@ function runScenario({ addon, scenario, env, host = 'linux', timeout }) {
     SCENARIO: scenario.toString(),
     RESULT_FILE: h.toHostPath(resultFile),
   });
-  const out = h.run({ childScript: h.toHostPath(CHILD), env: full, timeout });
+  const out = h.run({ childScript: h.toHostPath(CHILD), env: full, timeout, wrapper });
   let parsed = { results: [], failure: { name: 'NoResult', message: `child wrote no result (status ${out.status}, signal ${out.signal}): ${out.stderr}` } };
   if (fs.existsSync(resultFile)) {
     parsed = JSON.parse(fs.readFileSync(resultFile, 'utf8'));

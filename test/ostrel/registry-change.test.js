@@ -62,5 +62,7 @@ test('DeleteRegistryKey and DeleteRegistryKeyTree', lane, async (t) => {
     // The reader default "" would name the root itself: the gate keeps the
     // whole of HKEY_CURRENT_USER safe.
     { name: 'DeleteRegistryKeyTree with a bad path: reader error, nothing deleted', setup: tree, snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.DeleteRegistryKeyTree(c.HKCU, 42), result: readerText('DeleteRegistryKeyTree', 'string'), lines: ['[NAPI-UTILS] [ostrel/DeleteRegistryKeyTree] Value to convert: IsNumber (type 3) = 42', readerText('DeleteRegistryKeyTree', 'string')] },
+    // An empty path would name the root itself: refused, nothing deleted.
+    { name: 'DeleteRegistryKeyTree with an empty path: refused with 87, root kept', setup: tree, snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.DeleteRegistryKeyTree(c.HKCU, ''), result: 'ERROR Failed to delete registry key tree. Error returned from system call: 57', lines: [lastError(87), 'ERROR Failed to delete registry key tree. Error returned from system call: 57'] },
   ], { name: 'delete' });
 });

@@ -88,5 +88,14 @@ test('GetSubkeys', lane, async (t) => {
       result: [4, false, 3],
       lines: ['ERROR Failed to get enum key. Error returned from system call: 103'],
     },
+    // Windows grants an ordinary user reading only on much of the registry;
+    // Wine enforces no key access lists, so the probe refuses every open that
+    // asks for more than reading. Listing, like the other reads, still works.
+    {
+      name: 'read-only key: listed, tested and read',
+      setup: (p) => { p.Restore(); p.Fail('ADVAPI32.dll', 'RegOpenKeyExW'); },
+      call: (a, c) => [a.GetSubkeys(c.HKCU, c.K + '\\S').length, a.IsRegistryKeyExists(c.HKCU, c.K + '\\S', 0), typeof a.GetRegistryKeyValues(c.HKCU, c.K + '\\S', 0)],
+      result: [4, true, 'object'],
+    },
   ], { name: 'subkeys' });
 });

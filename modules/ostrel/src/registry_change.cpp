@@ -53,7 +53,10 @@ NAPI_UTILS_METHOD(DeleteRegistryKeyTree) {
   HKEY root = rootKey(napi_utils::get_number(info, 0));
   std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
   if (napi_utils::gotError()) return Result::ErrorText();
-  LONG status = RegDeleteTreeW(root, subKey.c_str());
+  // An empty path names the root itself: the system would empty a whole
+  // predefined root (all of HKEY_CURRENT_USER). Refused as an invalid
+  // parameter instead; callers delete trees below a root, never the root.
+  LONG status = subKey.empty() ? ERROR_INVALID_PARAMETER : RegDeleteTreeW(root, subKey.c_str());
   if (status != ERROR_SUCCESS)
     return Result::String(
         callFailed("Failed to delete registry key tree. Error returned from system call: %x", status));

@@ -67,7 +67,10 @@ NAPI_UTILS_METHOD(GetSubkeys) {
   std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
   if (napi_utils::gotError()) return Result::ErrorText();
   Key key;
-  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, KEY_ALL_ACCESS, key.out());
+  // Listing needs reading rights only: asking for every right would refuse
+  // keys the caller may read but not change (HKEY_LOCAL_MACHINE for an
+  // ordinary user).
+  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, key.out());
   if (status != ERROR_SUCCESS) {
     callFailed("Failed to get subkeys. Error returned from system call: %x", status);
     return Result::Undefined();

@@ -16,6 +16,7 @@
 //   subkey `index`), the narrowest seam the platform offers to reach paths
 //   Wine never takes by itself (privilege not held, file exists, ...).
 // - Fail(dll, "AdjustTokenPrivileges") without a status records instead.
+// - Fail(dll, "RegOpenKeyExW") without a status makes every key read-only.
 // - Restore(): puts the replaced imports back.
 // - Calls(): the privilege changes ostrel asked for since the last Calls().
 #include <windows.h>
@@ -137,6 +138,18 @@ static LONG WINAPI enumKeyAt(HKEY key, DWORD index, LPWSTR name, LPDWORD length,
   if (index == enumPatch->index) return enumPatch->status;
   auto real = reinterpret_cast<decltype(&RegEnumKeyExW)>(enumPatch->original);
   return real(key, index, name, length, reserved, cls, clsLength, time);
+}
+
+// A key whose access list grants reading only, as HKEY_LOCAL_MACHINE is for
+// an ordinary user on Windows (Wine enforces no key access lists): any open
+// that asks for a right beyond reading is refused with 5.
+static Patch* readOnlyPatch = nullptr;
+static LONG WINAPI readOnlyOpen(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY key) {
+  const REGSAM beyondReading = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE |
+                               WRITE_DAC | WRITE_OWNER;
+  if (access & beyondReading) return ERROR_ACCESS_DENIED;
+  auto real = reinterpret_cast<decltype(&RegOpenKeyExW)>(readOnlyPatch->original);
+  return real(root, subKey, options, access, key);
 }
 
 static Patch* adjustPatch = nullptr;
@@ -320,6 +333,9 @@ static Napi::Value Fail(const Napi::CallbackInfo& info) {
   if (function == "RegEnumKeyExW") {
     enumPatch = &p;
     replacement = reinterpret_cast<void*>(enumKeyAt);
+  } else if (function == "RegOpenKeyExW" && info.Length() <= 2) {
+    readOnlyPatch = &p;  // no status given: every key reads as read-only
+    replacement = reinterpret_cast<void*>(readOnlyOpen);
   } else if (function == "AdjustTokenPrivileges" && info.Length() <= 2) {
     adjustPatch = &p;  // no status given: record and pass through
     replacement = reinterpret_cast<void*>(recordAdjust);
@@ -335,7 +351,7 @@ static Napi::Value Restore(const Napi::CallbackInfo& info) {
     Patch& p = patches[--patchCount];
     ok = writeSlot(p.slot, p.original) && ok;
   }
-  enumPatch = adjustPatch = nullptr;
+  enumPatch = adjustPatch = readOnlyPatch = nullptr;
   return Napi::Boolean::New(info.Env(), ok);
 }
 
