@@ -62,6 +62,11 @@ DWORD enablePrivilege(const char* privilegeName, bool enable) {
   return ERROR_SUCCESS;
 }
 
+// The longest path the system takes, in UTF-16 units. Wine 8 reads past a
+// longer file path inside RegLoadKeyW and RegSaveKeyW and brings the host
+// down, so such a path gets the system's own answer for a name too long.
+constexpr size_t kLongestPath = 32767;
+
 NAPI_UTILS_METHOD(LoadHive) {
   DWORD backup = enablePrivilege(kBackup, true);
   DWORD restore = enablePrivilege(kRestore, true);
@@ -74,7 +79,7 @@ NAPI_UTILS_METHOD(LoadHive) {
   std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
   std::wstring file = toSystemName(napi_utils::get_string(info, 2));
   if (napi_utils::gotError()) return Result::Boolean(false);
-  LONG status = RegLoadKeyW(root, subKey.c_str(), file.c_str());
+  LONG status = file.size() > kLongestPath ? ERROR_FILENAME_EXCED_RANGE : RegLoadKeyW(root, subKey.c_str(), file.c_str());
   if (status != ERROR_SUCCESS) {
     callFailed("Failed to load registry hive. Error returned from system call: %x", status);
     return Result::Boolean(false);
@@ -113,7 +118,7 @@ NAPI_UTILS_METHOD(SaveRegistryKey) {
   LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_ALL_ACCESS), key.out());
   if (status != ERROR_SUCCESS)
     return Result::String(callFailed("Failed to open key. Error returned from system call: %x", status));
-  status = RegSaveKeyW(key.get(), file.c_str(), nullptr);
+  status = file.size() > kLongestPath ? ERROR_FILENAME_EXCED_RANGE : RegSaveKeyW(key.get(), file.c_str(), nullptr);
   if (status != ERROR_SUCCESS)
     return Result::String(callFailed("Failed to save key. Error returned from system call: %x", status));
   return Result::Undefined();
