@@ -36,6 +36,7 @@ function jumpListCases(addon, record, require, helper, paths, measure) {
     'not an array': () => addon.SetJumpListToWindow({ length: 2, 0: { title: 'x' } }, app),
     'empty id': () => addon.SetJumpListToWindow([{ title: 'x' }], ''),
     'id missing': () => addon.SetJumpListToWindow([{ title: 'x' }]),
+    'no arguments': () => addon.SetJumpListToWindow(),
     'id a number': () => addon.SetJumpListToWindow([{ title: 'x' }], 5),
     'ill-typed fields': () => addon.SetJumpListToWindow([{ program: 5, title: null, iconIndex: 'x', type: undefined }], app),
     'non-object elements': () => addon.SetJumpListToWindow([5, 'text', true], app),
@@ -128,7 +129,7 @@ const id = '[NAPI-UTILS] [ostrel/SetJumpListToWindow]';
 
 test('SetJumpListToWindow with COM initialised by the host', lane, async (t) => {
   const r = await run([
-    'tasks and separators', 'empty array', 'not an array', 'empty id', 'id missing', 'id a number', 'ill-typed fields',
+    'tasks and separators', 'empty array', 'not an array', 'empty id', 'id missing', 'no arguments', 'id a number', 'ill-typed fields',
     'non-object elements', 'null element', 'a getter that grows the array', 'a getter that throws', 'text outside ASCII',
     'icon indexes cut to 32 bits', 'NUL inside a text', 'a 70000-character path', 'replace with a second list',
   ]);
@@ -193,10 +194,11 @@ test('SetJumpListToWindow with COM initialised by the host', lane, async (t) => 
 
   await t.test('no application ID: false, no COM object made', () => {
     assert.deepStrictEqual(
-      ['empty id', 'id missing', 'id a number'].map((n) => [r.cases[n].value, r.cut(r.cases[n].out), r.caseLog(n)]),
+      ['empty id', 'id missing', 'no arguments', 'id a number'].map((n) => [r.cases[n].value, r.cut(r.cases[n].out), r.caseLog(n)]),
       [
         [false, '', []],
         [false, crlf(readerLines('SetJumpListToWindow', 1, 'string')), []],
+        [false, crlf(`${id} ERROR: Argument #0 not available (array expected)`, readerLines('SetJumpListToWindow', 1, 'string')), []],
         [false, crlf(`${id} Value to convert: IsNumber (type 3) = 5`, `${id} ERROR: Not a string (use "" instead)`), []],
       ],
     );
