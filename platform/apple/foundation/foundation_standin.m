@@ -118,6 +118,7 @@ static id standinJSONObject(id self, SEL _cmd, NSData* data, NSUInteger options,
 
 @implementation FoundationStandInLoader
 + (void)load {
+  NSAutoreleasePool* pool = [[NSAutoreleasePool alloc] init];
   Method m = class_getInstanceMethod([NSString class], @selector(stringByExpandingTildeInPath));
   originalExpandTilde = method_setImplementation(m, (IMP)standinExpandTilde);
   m = class_getInstanceMethod([NSBundle class], @selector(bundleIdentifier));
@@ -125,12 +126,15 @@ static id standinJSONObject(id self, SEL _cmd, NSData* data, NSUInteger options,
   m = class_getClassMethod([NSJSONSerialization class],
                            @selector(JSONObjectWithData:options:error:));
   originalJSONObject = (JSONParse)method_setImplementation(m, (IMP)standinJSONObject);
-  // GNUstep's calendar ignores TZ and reads GNUSTEP_TZ instead.
+  // GNUstep's calendar ignores TZ: it reads GNUSTEP_TZ, from an environment
+  // copied at start-up, so name the zone to it directly.
   const char* tz = getenv("TZ");
-  if (tz != NULL && getenv("GNUSTEP_TZ") == NULL) {
-    if (*tz == ':') ++tz;
-    if (*tz != '\0') setenv("GNUSTEP_TZ", tz, 0);
+  if (tz != NULL && *tz == ':') ++tz;
+  if (tz != NULL && *tz != '\0') {
+    NSTimeZone* zone = [NSTimeZone timeZoneWithName:[NSString stringWithUTF8String:tz]];
+    if (zone != nil) [NSTimeZone setDefaultTimeZone:zone];
   }
+  [pool drain];
 }
 @end
 
