@@ -4,10 +4,8 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { lines } = require('../harness');
-const { query, linuxBuilds } = require('./run');
+const { query, linuxBuilds, GUARD } = require('./run');
 const h = require('./fixtures/homes');
-
-const GUARD = /^Failed to detect Quietude status: <NSException: 0x[0-9a-f]+> NAME:\w+ REASON:.* INFO:.*$/;
 
 // Three homes, each with only one reader's store switched on: the answer
 // shows which reader ran.
@@ -141,5 +139,3 @@ for (const build of linuxBuilds()) {
     });
   });
 }
-
-module.exports = { GUARD };

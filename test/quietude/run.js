@@ -18,6 +18,10 @@ const canSetClock = (build) => !build.sanitized && FAKETIME_LIB !== undefined;
 // GNUstep's NSLog line: "<date> <time> <process>[<pid>:<tid>] <message>".
 const NSLOG = /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+\[\d+:\d+\] (.*)$/;
 
+// The guard's line; GNUstep describes an exception by name, reason and info
+// (macOS by its reason alone).
+const GUARD = /^Failed to detect Quietude status: <NSException: 0x[0-9a-f]+> NAME:\w+ REASON:.* INFO:.*$/;
+
 // query(build, { home | files, version, bundle, at: 'HH:MM', tz, debug, calls, args, steps })
 //   steps: [{ HOME, MACOS_STANDIN_VERSION, MACOS_STANDIN_BUNDLE_ID }, ...]
 //     one call per step, after setting (or, for null, unsetting) those
@@ -63,4 +67,4 @@ function query(build, options = {}) {
   }
 }
 
-module.exports = { query, linuxBuilds, canSetClock, NSLOG };
+module.exports = { query, linuxBuilds, canSetClock, NSLOG, GUARD };

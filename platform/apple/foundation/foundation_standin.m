@@ -111,6 +111,27 @@ static id standinJSONObject(id self, SEL _cmd, NSData* data, NSUInteger options,
   return originalJSONObject(self, _cmd, data, options, error);
 }
 
+// ---- property lists --------------------------------------------------------
+
+// macOS answers nil (and an error) for data that is not a property list;
+// GNUstep raises for some such data (a truncated or corrupt binary list).
+typedef id (*PlistParse)(id, SEL, NSData*, NSUInteger, NSPropertyListFormat*, NSError**);
+static PlistParse originalPropertyList = NULL;
+
+static id standinPropertyList(id self, SEL _cmd, NSData* data, NSUInteger options,
+                              NSPropertyListFormat* format, NSError** error) {
+  @try {
+    return originalPropertyList(self, _cmd, data, options, format, error);
+  } @catch (NSException* exception) {
+    if (error != NULL) {
+      NSDictionary* info = [NSDictionary dictionaryWithObject:[exception reason]
+                                                       forKey:NSLocalizedDescriptionKey];
+      *error = [NSError errorWithDomain:NSCocoaErrorDomain code:3840 userInfo:info];
+    }
+  }
+  return nil;
+}
+
 // ---- installation ------------------------------------------------------------
 
 @interface FoundationStandInLoader : NSObject
@@ -126,6 +147,9 @@ static id standinJSONObject(id self, SEL _cmd, NSData* data, NSUInteger options,
   m = class_getClassMethod([NSJSONSerialization class],
                            @selector(JSONObjectWithData:options:error:));
   originalJSONObject = (JSONParse)method_setImplementation(m, (IMP)standinJSONObject);
+  m = class_getClassMethod([NSPropertyListSerialization class],
+                           @selector(propertyListWithData:options:format:error:));
+  originalPropertyList = (PlistParse)method_setImplementation(m, (IMP)standinPropertyList);
   // GNUstep's calendar ignores TZ: it reads GNUSTEP_TZ, from an environment
   // copied at start-up, so name the zone to it directly.
   const char* tz = getenv("TZ");
