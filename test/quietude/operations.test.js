@@ -62,6 +62,8 @@ for (const build of linuxBuilds()) {
       // The probe writes each value as JSON (GNUstep's spacing): compare the values.
       const values = r.results.slice(0, 5).map((v) => (v === 'absent' ? v : JSON.parse(v)[0]));
       assert.deepStrictEqual(values, [[1, 'a', null, true], { k: { n: [] } }, 'text', 2.5, 'absent']);
+      // (GNUstep parses a top-level text or number without the fragments
+      // option; macOS reports a parse error there.)
       // A directory exists but cannot be read as a file.
       assert.strictEqual(r.results[5], 'absent');
       assert.strictEqual(r.logs.length, 1);
