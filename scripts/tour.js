@@ -10,7 +10,8 @@ const { runScenario, ROOT } = require('../test/harness');
 const ctx = {
   ROOT,
   show(title) {
-    process.stdout.write(`\n\x1b[1m== ${title} ==\x1b[0m\n`);
+    const bold = process.stdout.isTTY ? ['\x1b[1m', '\x1b[0m'] : ['', ''];
+    process.stdout.write(`\n${bold[0]}== ${title} ==${bold[1]}\n`);
   },
   // Prints the child's addon output as it came, then each recorded result.
   scenario(options) {

@@ -15,6 +15,8 @@ const { decode } = require('./codec');
 const ROOT = path.resolve(__dirname, '..');
 const CHILD = path.join(__dirname, 'child.js');
 const hosts = { linux: require('./hosts/linux') };
+// Loaded on first use: only the Wine lane needs it.
+Object.defineProperty(hosts, 'wine', { enumerable: true, get: () => require('./hosts/wine') });
 
 // Environment of a child: only what the scenario asks for, plus PATH, so
 // that no DEBUG (or HOME) of the developer's shell leaks into a comparison.
@@ -35,7 +37,8 @@ function tempFile(prefix) {
 //   addon:    absolute path of the .node file (or undefined: the scenario loads it)
 //   scenario: function (addon, record, require) run in the child; record(v) keeps v
 //   env:      the child's environment besides PATH (undefined values are left out)
-function runScenario({ addon, scenario, env, host = 'linux', timeout }) {
+//   wrapper:  optional command the child runs under (Linux host), e.g. ['setpriv', ...]
+function runScenario({ addon, scenario, env, host = 'linux', timeout, wrapper }) {
   const h = typeof host === 'string' ? hosts[host] : host;
   const resultFile = tempFile('addon-result');
   const full = childEnv({
@@ -44,7 +47,7 @@ function runScenario({ addon, scenario, env, host = 'linux', timeout }) {
     SCENARIO: scenario.toString(),
     RESULT_FILE: h.toHostPath(resultFile),
   });
-  const out = h.run({ childScript: h.toHostPath(CHILD), env: full, timeout });
+  const out = h.run({ childScript: h.toHostPath(CHILD), env: full, timeout, wrapper });
   let parsed = { results: [], failure: { name: 'NoResult', message: `child wrote no result (status ${out.status}, signal ${out.signal}): ${out.stderr}` } };
   if (fs.existsSync(resultFile)) {
     parsed = JSON.parse(fs.readFileSync(resultFile, 'utf8'));

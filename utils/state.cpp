@@ -20,6 +20,9 @@ char _id[ID_CAPACITY] = {0};
 const Napi::CallbackInfo* _info = nullptr;
 
 namespace {
+// The name `_id` was last composed for: names are literals, so an export
+// called again finds its identifier already in place.
+const char* composedFor = nullptr;
 bool _gotError = false;
 // Constructed by the load-time initialiser, destroyed at process exit.
 std::string* _error = nullptr;
@@ -59,6 +62,7 @@ static void printDebugLine(const char* value) { std::printf("[NAPI-UTILS] DEBUG=
 
 void module(const char* name) {
   _module = name;
+  composedFor = nullptr;
   std::snprintf(_id, sizeof _id, "%s", name);
 #if NAPI_UTILS_VERSION == 3
   std::string value;
@@ -71,10 +75,23 @@ void module(const char* name) {
 #endif
 }
 
+// Appends `text` at `at`, never past the identifier's capacity.
+static std::size_t append(std::size_t at, const char* text) {
+  std::size_t room = sizeof _id - 1 - at;
+  std::size_t length = std::strlen(text);
+  if (length > room) length = room;
+  std::memcpy(_id + at, text, length);
+  return at + length;
+}
+
 void function(const char* name) {
   _function = name;
-  // Bounded: an over-long pair is cut at the identifier's capacity.
-  std::snprintf(_id, sizeof _id, "%s/%s", _module, name);
+  if (name == composedFor) return;
+  composedFor = name;
+  // "%s/%s", composed by hand: this runs on every call, and an over-long
+  // pair is cut at the identifier's capacity instead of overrunning it.
+  std::size_t end = append(append(append(0, _module), "/"), name);
+  _id[end] = '\0';
 }
 
 const char* id() { return _id; }

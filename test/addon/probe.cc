@@ -99,10 +99,35 @@ NAPI_UTILS_METHOD(LongError) {
   napi_utils::gotError(std::string(static_cast<std::size_t>(length), 'x').c_str());
   return Result::ErrorText();
 }
+// A function name far past the identifier's capacity: the composition is cut,
+// never overrun. The name must outlive the call: the library keeps the pointer.
+static std::string longName;
+NAPI_UTILS_METHOD(LongName) {
+  longName.assign(static_cast<std::size_t>(napi_utils::get_number(info, 0)), 'f');
+  napi_utils::function(longName.c_str());
+  return Result::Number(static_cast<long long>(std::string(napi_utils::id()).size()));
+}
 NAPI_UTILS_METHOD(EarlyId) { return Result::String(earlyId); }
 NAPI_UTILS_METHOD(Id) { return Result::String(napi_utils::id()); }
 
+// The same work as FrameEcho written straight on Node-API: the baseline that
+// the frame's cost is measured against.
+NAPI_UTILS_METHOD(FrameEcho) { return Result::Number(napi_utils::get_number(info, 0)); }
+static napi_value BareEcho(napi_env env, napi_callback_info cbinfo) {
+  size_t argc = 1;
+  napi_value argv[1];
+  napi_value result = nullptr;
+  if (napi_get_cb_info(env, cbinfo, &argc, argv, nullptr, nullptr) != napi_ok) return nullptr;
+  napi_valuetype type = ::napi_undefined;
+  int64_t number = 0;
+  if (argc >= 1 && napi_typeof(env, argv[0], &type) == napi_ok && type == ::napi_number)
+    napi_get_value_int64(env, argv[0], &number);
+  napi_create_double(env, static_cast<double>(number), &result);
+  return result;
+}
+
 static const napi_utils::Export exports[] = {
+    NAPI_UTILS_EXPORT(FrameEcho),         {"BareEcho", BareEcho},
     NAPI_UTILS_EXPORT(ReadString),        NAPI_UTILS_EXPORT(ReadNumber),
     NAPI_UTILS_EXPORT(ReadBoolean),       NAPI_UTILS_EXPORT(ReadSecondNumber),
     NAPI_UTILS_EXPORT(ReadStringValue),   NAPI_UTILS_EXPORT(ReadNumberValue),
@@ -118,7 +143,7 @@ static const napi_utils::Export exports[] = {
     NAPI_UTILS_EXPORT(ThrowOther),        NAPI_UTILS_EXPORT(ErrorAsText),
     NAPI_UTILS_EXPORT(ErrorAsUndefined),  NAPI_UTILS_EXPORT(ErrorAsFalse),
     NAPI_UTILS_EXPORT(TwoErrors),         NAPI_UTILS_EXPORT(ErrorState),
-    NAPI_UTILS_EXPORT(LongError),         NAPI_UTILS_EXPORT(EarlyId),
+    NAPI_UTILS_EXPORT(LongError),         NAPI_UTILS_EXPORT(LongName),         NAPI_UTILS_EXPORT(EarlyId),
     NAPI_UTILS_EXPORT(Id),
 };
 

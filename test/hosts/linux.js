@@ -2,8 +2,10 @@
 // The Linux node host: the child is this same node binary.
 const { spawnSync } = require('child_process');
 
-function run({ childScript, env, timeout }) {
-  const done = spawnSync(process.execPath, [childScript], {
+// wrapper: a command (argument list) the child runs under, e.g. setpriv.
+function run({ childScript, env, timeout, wrapper = [] }) {
+  const argv = [...wrapper, process.execPath, childScript];
+  const done = spawnSync(argv[0], argv.slice(1), {
     env,
     encoding: 'buffer',
     timeout: timeout || 60000,

@@ -9,8 +9,11 @@
 // goes in XCT, registration in XCU, the slot of ordinary C++ initialisers.
 #define NAPI_UTILS_LIBRARY_PRIORITY ".CRT$XCT"
 #define NAPI_UTILS_REGISTER_PRIORITY ".CRT$XCU"
-#define NAPI_UTILS_AT_LOAD(slot, fn)                              \
-  extern "C" __attribute__((section(slot), used)) void (*fn##_)(void) = fn;
+// The braces give the pointer C linkage without an extern declaration.
+#define NAPI_UTILS_AT_LOAD(slot, fn)                                  \
+  extern "C" {                                                        \
+  __attribute__((section(slot), used)) void (*fn##_)(void) = fn;      \
+  }
 #else
 // ELF constructors run in ascending priority, all before unprioritised ones.
 #define NAPI_UTILS_LIBRARY_PRIORITY 101

@@ -1,0 +1,33 @@
+# node_exe_delay: a delay-load import library for every Node-API entry,
+# bound to a DLL named "node.exe". The addon's delay-load hook then hands the
+# loader the running executable instead, whatever its file name.
+# Made from node-api-headers' node_api.def, which lists every entry.
+set(NODE_API_DEF "${NODE_MODULES_DIR}/node-api-headers/def/node_api.def")
+if(NOT EXISTS "${NODE_API_DEF}")
+  message(FATAL_ERROR "${NODE_API_DEF} is missing: run `npm ci` first")
+endif()
+find_program(MINGW_DLLTOOL NAMES ${CMAKE_DLLTOOL} x86_64-w64-mingw32-dlltool REQUIRED)
+
+set(NODE_EXE_DELAY_LIB "${CMAKE_BINARY_DIR}/libnode_delay.a")
+add_custom_command(
+  OUTPUT "${NODE_EXE_DELAY_LIB}"
+  COMMAND "${MINGW_DLLTOOL}" -d "${NODE_API_DEF}" -y "${NODE_EXE_DELAY_LIB}" -D node.exe
+  DEPENDS "${NODE_API_DEF}"
+  COMMENT "Delay-load import library for node.exe"
+  VERBATIM)
+add_custom_target(node_exe_delay_lib DEPENDS "${NODE_EXE_DELAY_LIB}")
+
+add_library(node_exe_delay INTERFACE)
+add_dependencies(node_exe_delay node_exe_delay_lib)
+target_link_libraries(node_exe_delay INTERFACE "${NODE_EXE_DELAY_LIB}")
+
+# windows_addon(<name> <def file> <sources>...): a napi_addon that is a
+# self-contained DLL (the compiler's runtime linked in statically), takes
+# Node-API from the host executable lazily, and exports only what the .def
+# file lists.
+function(windows_addon name def)
+  napi_addon(${name} ${ARGN})
+  target_sources(${name} PRIVATE "${def}")
+  target_link_libraries(${name} PRIVATE node_exe_delay)
+  target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+endfunction()

@@ -1,0 +1,45 @@
+// ostrel: the Windows addon. What every area of it shares: the "ERROR "
+// message form, system error texts, UTF-8/UTF-16 conversion and the
+// window-handle argument.
+#pragma once
+
+#include <windows.h>
+
+#include <string>
+
+#include "napi_utils.h"
+
+#if defined(__MINGW_PRINTF_FORMAT)
+#define OSTREL_PRINTF(f, a) __attribute__((format(__MINGW_PRINTF_FORMAT, f, a)))
+#else
+#define OSTREL_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#endif
+
+// "ERROR " followed by the formatted text (cut to fit 1,024 bytes); the same
+// text is printed as a line whatever DEBUG says.
+std::string formatError(const char* format, ...) OSTREL_PRINTF(1, 2);
+
+// The system's text for an error code on one line; -1 means GetLastError(),
+// 0 gives "". A code without a text gives "" as well.
+std::string systemErrorText(long long code);
+
+// UTF-8 <-> UTF-16, every unit kept (embedded NULs included); text above
+// U+FFFF travels as a surrogate pair. Malformed input becomes U+FFFD.
+std::wstring toWide(const std::string& text);
+std::string toUtf8(const std::wstring& wide);
+std::string toUtf8(const wchar_t* units, size_t count);
+
+// A name handed to the system as a zero-terminated string (key path, value
+// name, file path). A NUL inside would make the system act on a shorter name
+// than the caller gave (deleting "Software" for "Software\0\\Junk"), so such
+// a text throws std::invalid_argument, which the frame answers with null.
+std::wstring toSystemName(const std::string& text);
+
+// The window argument: the signed 64-bit number used as the handle value.
+HWND windowArgument(const Napi::CallbackInfo& info, unsigned int index);
+
+// "" for a window; the "(%x) is not a valid window" ERROR text otherwise.
+std::string checkWindow(HWND window);
+
+// Declares the frame handler of an export defined in another source file.
+#define OSTREL_HANDLER(Name) Napi::Value addon_##Name(const Napi::CallbackInfo& info);

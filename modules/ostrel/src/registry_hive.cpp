@@ -1,0 +1,120 @@
+// Hives and privileges: LoadHive, UnloadHive, SaveRegistryKey. Each enables
+// the privileges it needs only for the length of its call.
+#include <cstdio>
+
+#include "registry.hpp"
+
+using napi_utils::Result;
+
+static const char kBackup[] = "SeBackupPrivilege";
+static const char kRestore[] = "SeRestorePrivilege";
+
+namespace {
+
+class Token {
+ public:
+  ~Token() {
+    if (handle_ != nullptr) CloseHandle(handle_);
+  }
+  HANDLE* out() { return &handle_; }
+  HANDLE get() const { return handle_; }
+
+ private:
+  HANDLE handle_ = nullptr;
+};
+
+// Disables the named privileges, in order, when the call ends on any path
+// (exceptions included). The state before the call is not restored.
+class PrivilegesHeld {
+ public:
+  PrivilegesHeld(const char* first, const char* second) : first_(first), second_(second) {}
+  PrivilegesHeld(const PrivilegesHeld&) = delete;
+  PrivilegesHeld& operator=(const PrivilegesHeld&) = delete;
+  ~PrivilegesHeld() {
+    enablePrivilege(first_, false);
+    if (second_ != nullptr) enablePrivilege(second_, false);
+  }
+
+ private:
+  const char* first_;
+  const char* second_;
+};
+
+}  // namespace
+
+DWORD enablePrivilege(const char* privilegeName, bool enable) {
+  Token token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.out())) {
+    std::printf("Failed OpenProcessToken\n");
+    return ERROR_FUNCTION_FAILED;
+  }
+  TOKEN_PRIVILEGES change = {};
+  change.PrivilegeCount = 1;
+  if (!LookupPrivilegeValueA(nullptr, privilegeName, &change.Privileges[0].Luid)) {
+    std::printf("Failed LookupPrivilegeValue\n");
+    return ERROR_FUNCTION_FAILED;
+  }
+  change.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+  if (!AdjustTokenPrivileges(token.get(), FALSE, &change, 0, nullptr, nullptr)) {
+    std::printf("Failed AdjustTokenPrivileges\n");
+    return ERROR_FUNCTION_FAILED;
+  }
+  return ERROR_SUCCESS;
+}
+
+NAPI_UTILS_METHOD(LoadHive) {
+  DWORD backup = enablePrivilege(kBackup, true);
+  DWORD restore = enablePrivilege(kRestore, true);
+  PrivilegesHeld held(kBackup, kRestore);
+  if (backup != 0 || restore != 0) {
+    formatError("Cannot set Privileges");
+    return Result::Boolean(false);
+  }
+  HKEY root = rootKey(napi_utils::get_number(info, 0));
+  std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
+  std::wstring file = toSystemName(napi_utils::get_string(info, 2));
+  if (napi_utils::gotError()) return Result::Boolean(false);
+  LONG status = RegLoadKeyW(root, subKey.c_str(), file.c_str());
+  if (status != ERROR_SUCCESS) {
+    callFailed("Failed to load registry hive. Error returned from system call: %x", status);
+    return Result::Boolean(false);
+  }
+  return Result::Boolean(true);
+}
+
+NAPI_UTILS_METHOD(UnloadHive) {
+  DWORD backup = enablePrivilege(kBackup, true);
+  DWORD restore = enablePrivilege(kRestore, true);
+  PrivilegesHeld held(kBackup, kRestore);
+  if (backup != 0 || restore != 0) {
+    formatError("Cannot set Privileges");
+    return Result::Boolean(false);
+  }
+  HKEY root = rootKey(napi_utils::get_number(info, 0));
+  std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
+  if (napi_utils::gotError()) return Result::Boolean(false);
+  LONG status = RegUnLoadKeyW(root, subKey.c_str());
+  if (status != ERROR_SUCCESS) {
+    printLastError(status);
+    return Result::Boolean(false);
+  }
+  return Result::Boolean(true);
+}
+
+NAPI_UTILS_METHOD(SaveRegistryKey) {
+  if (enablePrivilege(kBackup, true) != 0) return Result::String(formatError("Cannot set Privileges"));
+  PrivilegesHeld held(kBackup, nullptr);
+  HKEY root = rootKey(napi_utils::get_number(info, 0));
+  std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
+  long long flags = napi_utils::get_number(info, 2);
+  std::wstring file = toSystemName(napi_utils::get_string(info, 3));
+  if (napi_utils::gotError()) return Result::ErrorText();
+  Key key;
+  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_ALL_ACCESS), key.out());
+  if (status != ERROR_SUCCESS)
+    return Result::String(callFailed("Failed to open key. Error returned from system call: %x", status));
+  status = RegSaveKeyW(key.get(), file.c_str(), nullptr);
+  if (status != ERROR_SUCCESS)
+    return Result::String(callFailed("Failed to save key. Error returned from system call: %x", status));
+  return Result::Undefined();
+}

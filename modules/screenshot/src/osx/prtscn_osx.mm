@@ -1,0 +1,90 @@
+// Display capture and PNG writing through CoreGraphics and ImageIO.
+#import <Foundation/Foundation.h>
+
+#include <CoreGraphics/CoreGraphics.h>
+#include <CoreServices/CoreServices.h>
+#include <ImageIO/ImageIO.h>
+
+#include "prtscn_osx.h"
+
+namespace {
+
+// Objects made here are autoreleased; the host's thread has no pool of its
+// own, so each call drains its own.
+class AutoreleasePool {
+ public:
+  AutoreleasePool() : pool_([[NSAutoreleasePool alloc] init]) {}
+  ~AutoreleasePool() { [pool_ drain]; }
+  AutoreleasePool(const AutoreleasePool&) = delete;
+  AutoreleasePool& operator=(const AutoreleasePool&) = delete;
+
+ private:
+  NSAutoreleasePool* pool_;
+};
+
+// Sole owner of a CoreFoundation-style object: released on every path.
+template <typename Ref, void (*Release)(Ref)>
+class Owned {
+ public:
+  explicit Owned(Ref ref) : ref_(ref) {}
+  ~Owned() {
+    if (ref_ != NULL) Release(ref_);
+  }
+  Owned(const Owned&) = delete;
+  Owned& operator=(const Owned&) = delete;
+  Ref get() const { return ref_; }
+
+ private:
+  Ref ref_;
+};
+
+void releaseDestination(CGImageDestinationRef destination) { CFRelease(destination); }
+
+typedef Owned<CGImageRef, CGImageRelease> OwnedImage;
+typedef Owned<CGImageDestinationRef, releaseDestination> OwnedDestination;
+
+// A NUL inside the text would end the file name early on the way down to the
+// file system and so name some other file.
+bool namesAFile(NSString* path) {
+  if (path == nil) return false;
+  unichar nul = 0;
+  NSString* nulText = [NSString stringWithCharacters:&nul length:1];
+  return [path rangeOfString:nulText].location == NSNotFound;
+}
+
+}  // namespace
+
+int CGImageWriteToFile(CGImageRef image, NSString* path) {
+  CGImageDestinationRef created = NULL;
+  if (namesAFile(path)) {
+    NSURL* url = [NSURL fileURLWithPath:path];
+    created = CGImageDestinationCreateWithURL((CFURLRef)url, kUTTypePNG, 1, NULL);
+  }
+  OwnedDestination destination(created);
+  if (destination.get() == NULL) {
+    NSLog(@"Failed to create CGImageDestination for %@", path);
+    return 1;
+  }
+  CGImageDestinationAddImage(destination.get(), image, NULL);
+  if (!CGImageDestinationFinalize(destination.get())) {
+    NSLog(@"Failed to write image to %@", path);
+    return 1;
+  }
+  return 0;
+}
+
+void getScreen(int x, int y, int width, int height, const std::string& path) {
+  AutoreleasePool pool;
+  if (width == 0) width = static_cast<int>(CGDisplayPixelsWide(CGMainDisplayID()));
+  if (height == 0) height = static_cast<int>(CGDisplayPixelsHigh(CGMainDisplayID()));
+  OwnedImage image(CGDisplayCreateImageForRect(CGMainDisplayID(), CGRectMake(x, y, width, height)));
+  // No image (nothing of the rectangle on the display, no permission to
+  // record the screen): there is nothing to write, and a destination must
+  // never be given a missing image.
+  if (image.get() == NULL) return;
+  // From the whole text, so that a NUL inside it is seen rather than cut at.
+  NSString* text = [[[NSString alloc] initWithBytes:path.data()
+                                             length:path.size()
+                                           encoding:NSUTF8StringEncoding] autorelease];
+  CGImageWriteToFile(image.get(), text);
+}

@@ -1,0 +1,31 @@
+// screenshot: capture a rectangle of the main display into a PNG file.
+#include <cstdint>
+#include <string>
+
+#include "napi_utils.h"
+#include "prtscn_osx.h"
+
+// The readers give 64-bit integers; the capture takes their low 32 bits.
+static int low32(long long value) {
+  return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(value)));
+}
+
+NAPI_UTILS_METHOD(Capture) {
+  int x = low32(napi_utils::get_number(info, 0));
+  int y = low32(napi_utils::get_number(info, 1));
+  int width = low32(napi_utils::get_number(info, 2));
+  int height = low32(napi_utils::get_number(info, 3));
+  std::string path = napi_utils::get_string(info, 4);
+  getScreen(x, y, width, height, path);
+  return napi_utils::Result::Null();
+}
+
+static const napi_utils::Export exports[] = {
+    NAPI_UTILS_EXPORT(Capture),
+};
+
+Napi::Object Initialize(Napi::Env env, Napi::Object target) {
+  return napi_utils::Initialize(env, target, "screenshot", exports);
+}
+
+NAPI_UTILS_REGISTER(Initialize)

@@ -1,0 +1,20 @@
+// A captured image: 32-bit pixels, bytes in the order blue, green, red,
+// unused (the order X servers use on little-endian machines).
+#pragma once
+
+#include <cstddef>
+#include <vector>
+
+#include <CoreGraphics/CoreGraphics.h>
+
+#include "object.h"
+
+struct CGImage : apple_standin::Object {
+  std::size_t width = 0;
+  std::size_t height = 0;
+  std::size_t bytesPerRow = 0;
+  const unsigned char* pixels = nullptr;
+  // Owner of the pixels: the X image itself, or a converted copy.
+  void* ximage = nullptr;
+  std::vector<unsigned char> converted;
+};

@@ -1,0 +1,46 @@
+'use strict';
+// Tour: screenshot captures the private virtual display (with a test
+// pattern on it) into a PNG file and prints where it went.
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { startXvfb } = require('../../test/xvfb');
+const { drawPattern } = require('../../test/screenshot/pattern');
+
+async function run(ctx) {
+  const addon = path.join(ctx.ROOT, 'build', 'linux-v3', 'screenshot.node');
+  ctx.show('screenshot (macOS sources on GNUstep, capture from Xvfb)');
+  if (!fs.existsSync(addon)) {
+    process.stdout.write(`not built: ${addon}\n`);
+    return;
+  }
+  const xvfb = await startXvfb({ width: 1280, height: 800 });
+  try {
+    drawPattern(xvfb.display, 1280, 800);
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tour-screenshot-'));
+    const whole = path.join(dir, 'screen.png');
+    const part = path.join(dir, 'part.png');
+    process.stdout.write(`Capture(0, 0, 0, 0, ${JSON.stringify(whole)}) and Capture(100, 50, 0, 300, ...), DEBUG=screenshot\n`);
+    ctx.scenario({
+      addon,
+      scenario: (a, record) => {
+        record(a.Capture(0, 0, 0, 0, process.env.WHOLE));
+        record(a.Capture(100, 50, 0, 300, process.env.PART));
+        record(a.Capture(10, 10, 200, 100, '/nonexistent-dir/shot.png'));
+      },
+      env: { DEBUG: 'screenshot', DISPLAY: xvfb.display, WHOLE: whole, PART: part },
+    });
+    for (const file of [whole, part]) {
+      if (!fs.existsSync(file)) {
+        process.stdout.write(`no file at ${file}\n`);
+        continue;
+      }
+      const png = fs.readFileSync(file);
+      process.stdout.write(`screenshot written: ${file} (${png.readUInt32BE(16)}x${png.readUInt32BE(20)} PNG, ${png.length} bytes)\n`);
+    }
+  } finally {
+    xvfb.stop();
+  }
+}
+
+module.exports = { run };

@@ -1,0 +1,69 @@
+'use strict';
+// The ostrel entry under Wine: the export table, the start-up lines for
+// each DEBUG value, and Windows text-mode output.
+const test = require('node:test');
+const assert = require('node:assert');
+const { EXPORTS, crlf, lane, runWine } = require('./common');
+
+const startup = (value) => crlf(
+  `[NAPI-UTILS] DEBUG=${value}`,
+  '',
+  '[NAPI-UTILS] Version 3',
+  '[NAPI-UTILS] Initializing module: "ostrel"',
+  EXPORTS.map((name) => `[NAPI-UTILS] Exporting function: "${name}"`),
+  '[NAPI-UTILS] Done',
+  '',
+);
+
+test('ostrel entry under Wine', lane, async (t) => {
+  // An empty DEBUG counts as unset on Windows; another module's name only
+  // shows the DEBUG line.
+  const cases = [
+    { DEBUG: undefined, stdout: '' },
+    { DEBUG: '', stdout: '' },
+    { DEBUG: 'ostrel', stdout: startup('ostrel') },
+    { DEBUG: 'napi', stdout: startup('napi') },
+    { DEBUG: 'pomerine', stdout: crlf('[NAPI-UTILS] DEBUG=pomerine') },
+    { DEBUG: 'OSTREL', stdout: crlf('[NAPI-UTILS] DEBUG=OSTREL') },
+  ];
+  for (const { DEBUG, stdout } of cases) {
+    await t.test(`DEBUG=${JSON.stringify(DEBUG)}`, () => {
+      const r = runWine((addon, record) => record(Object.keys(addon)), { env: { DEBUG } });
+      assert.strictEqual(r.failure, null);
+      assert.deepStrictEqual(r.results, [EXPORTS]);
+      assert.strictEqual(r.stdout, stdout);
+    });
+  }
+});
+
+test('Node-API comes from the host executable, whatever its name', lane, () => {
+  const { wine } = require('./common');
+  const exe = wine().renamedNode('host.exe');
+  const r = runWine((addon, record, require) => {
+    const probe = require(process.env.PROBE);
+    record(addon.IsRegistryKeyExists(0x80000001, 'Software', 0));
+    record([probe.Loaded('host.exe'), probe.Loaded('node.exe')]);
+  }, { exe });
+  assert.strictEqual(r.failure, null);
+  assert.deepStrictEqual(r.results, [true, [true, false]]);
+  assert.strictEqual(r.stdout, '');
+});
+
+test('load order: library initialiser before registration (.CRT$XCT before .CRT$XCU)', lane, () => {
+  const r = runWine((addon, record, require) => record(require(process.env.PROBE).LoadOrder()));
+  assert.deepStrictEqual(r.results, [['library', 'register']]);
+});
+
+test('ostrel.node: one export, system DLLs only, Node-API bound lazily', lane, () => {
+  const { execFileSync } = require('child_process');
+  const { OSTREL } = require('./common');
+  const dump = execFileSync('x86_64-w64-mingw32-objdump', ['-p', OSTREL]).toString();
+  const exported = [...dump.matchAll(/^\s+\[\s*\d+\] (\S+)$/gm)].map((m) => m[1]);
+  assert.deepStrictEqual(exported, ['_register_addon_']);
+  const dlls = [...dump.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1].toLowerCase()).sort();
+  assert.deepStrictEqual(dlls, ['advapi32.dll', 'kernel32.dll', 'msvcrt.dll', 'user32.dll']);
+  // In this image the library's slot comes before the registration's.
+  const nm = execFileSync('x86_64-w64-mingw32-nm', [OSTREL]).toString();
+  const at = (name) => BigInt(`0x${nm.match(new RegExp(`^([0-9a-f]+) D ${name}$`, 'm'))[1]}`);
+  assert.ok(at('__xc_a') < at('napi_utils_load_') && at('napi_utils_load_') < at('_register_addon_') && at('_register_addon_') < at('__xc_z'));
+});

@@ -1,0 +1,184 @@
+'use strict';
+// screenshot: Capture on a private Xvfb (1280x800) showing a known pattern.
+// The PNG files are decoded here and compared pixel by pixel with the
+// pattern; standard output is compared byte for byte; the NSLog lines arrive
+// on standard error behind GNUstep's prefix, so only their message is compared.
+const { describe, it, before, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { runLinux, runScenario, buildEnv, linuxBuilds } = require('../harness');
+const { startXvfb } = require('../xvfb');
+const { decodePng } = require('./png');
+const { drawPattern, expected } = require('./pattern');
+
+const WIDTH = 1280;
+const HEIGHT = 800;
+
+let xvfb;
+let work;
+before(async () => {
+  xvfb = await startXvfb({ width: WIDTH, height: HEIGHT });
+  drawPattern(xvfb.display, WIDTH, HEIGHT);
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-test-'));
+});
+after(() => {
+  if (xvfb) xvfb.stop();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+// Runs CALLS (a list of JavaScript argument lists, as source text) in one
+// child; every call's result is recorded.
+function runCalls(build, calls, env = {}, options = {}) {
+  return runLinux(build, 'screenshot', (addon, record) => {
+    if (process.env.CWD) process.chdir(process.env.CWD);
+    for (const source of JSON.parse(process.env.CALLS)) {
+      record(addon.Capture(...new Function(`return [${source}];`)()));
+    }
+  }, { DISPLAY: xvfb.display, CALLS: JSON.stringify(calls), ...env }, options);
+}
+
+// The message part of each NSLog line.
+const logged = (stderr) => stderr.split('\n').filter((l) => l.includes('] '))
+  .map((l) => l.replace(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+ \S+\[\d+:\d+\] /, ''))
+  .filter((l) => /^Failed to /.test(l));
+
+function assertPicture(file, [x, y, width, height]) {
+  const png = decodePng(fs.readFileSync(file));
+  assert.deepStrictEqual([png.width, png.height], [width, height], file);
+  for (let row = 0; row < height; row++) {
+    for (let column = 0; column < width; column++) {
+      const got = png.pixel(column, row);
+      const want = expected(x + column, y + row);
+      if (got[0] !== want[0] || got[1] !== want[1] || got[2] !== want[2]) {
+        assert.fail(`${file}: pixel (${column}, ${row}) is ${got}, screen (${x + column}, ${y + row}) shows ${want}`);
+      }
+    }
+  }
+}
+
+const q = JSON.stringify;
+
+// [arguments before the path, the part of the screen expected, or null: no file]
+const RECTANGLES = [
+  ['0, 0, 0, 0', [0, 0, WIDTH, HEIGHT]], // both sizes from the display
+  ['100, 50, 0, 300', [100, 50, WIDTH - 100, 300]], // full width from x = 100, clipped at the edge
+  ['7, 9, 33, 0', [7, 9, 33, HEIGHT - 9]],
+  ['10.7, 20.2, 200.9, 100', [10, 20, 200, 100]], // fractions dropped by the reader
+  ['-10, -20, 30, 40', [0, 0, 20, 20]], // partly above and left of the screen
+  ['1200, 700, 200, 200', [1200, 700, 80, 100]], // partly beyond the far edges
+  ['20, 30, -5, -6', [15, 24, 5, 6]], // a negative size extends the other way
+  ['0, 0, 2 ** 53, 2 ** 53', [0, 0, WIDTH, HEIGHT]], // low 32 bits are 0: the display's size
+  ['3, 4, 2 ** 32 + 16, 2 ** 32 + 8', [3, 4, 16, 8]], // low 32 bits only
+  ['2 ** 32 + 5, 6, 7, 8', [5, 6, 7, 8]],
+  ['0, 0, NaN, NaN', [0, 0, WIDTH, HEIGHT]], // NaN reads as 0
+  ['1000, 0, 2 ** 31 - 1, 10', [1000, 0, 280, 10]], // no overflow past the int range
+  ['5000, 5000, 10, 10', null], // wholly off the screen
+  ['-100, -100, 50, 50', null],
+  ['0, 0, 2 ** 31, 10', null], // low 32 bits: width -2^31, wholly left of the screen
+  ['-2147483648, 0, -1, 1', null],
+];
+
+for (const build of linuxBuilds()) {
+  describe(`screenshot ${build.name}`, () => {
+    it('captures the rectangle asked for, clipped to the screen, and writes nothing when none of it is on the screen', () => {
+      const files = RECTANGLES.map((_, i) => path.join(work, `${build.name}-rect-${i}.png`));
+      const r = runCalls(build, RECTANGLES.map(([args], i) => `${args}, ${q(files[i])}`));
+      assert.strictEqual(r.failure, null);
+      assert.strictEqual(r.stdout, '');
+      assert.deepStrictEqual(logged(r.stderr), []);
+      assert.deepStrictEqual(r.results, RECTANGLES.map(() => null));
+      RECTANGLES.forEach(([args, part], i) => {
+        if (part === null) assert.ok(!fs.existsSync(files[i]), `${args}: no file expected`);
+        else assertPicture(files[i], part);
+      });
+    });
+
+    it('logs each failure with the path as given and still answers null', () => {
+      const dir = fs.mkdtempSync(path.join(work, `${build.name}-fail-`));
+      const fifo = path.join(dir, 'fifo');
+      execFileSync('mkfifo', [fifo]);
+      const nul = path.join(dir, 'cut.png');
+      const cases = [
+        [path.join(dir, 'missing', 'x.png'), 'Failed to create CGImageDestination for %@'],
+        ['', 'Failed to create CGImageDestination for %@'], // the working directory itself
+        [dir, 'Failed to create CGImageDestination for %@'], // a directory
+        [fifo, 'Failed to create CGImageDestination for %@'], // no reader: must not block
+        ['/dev/full', 'Failed to write image to %@'], // opened, but the data does not fit
+        [`${nul}\0.txt`, 'Failed to create CGImageDestination for %@'], // NUL would cut the name
+      ];
+      const r = runCalls(build, cases.map(([file]) => `10, 10, 200, 100, ${q(file)}`));
+      assert.strictEqual(r.failure, null);
+      assert.strictEqual(r.stdout, '');
+      assert.deepStrictEqual(r.results, cases.map(() => null));
+      assert.deepStrictEqual(logged(r.stderr).map((l) => l.replace(/\0/g, '\\0')),
+        cases.map(([file, text]) => text.replace('%@', file).replace(/\0/g, '\\0')));
+      assert.deepStrictEqual(fs.readdirSync(dir), ['fifo']); // nothing left behind, not even cut.png
+    });
+
+    it('resolves a relative path against the working directory and replaces an existing file', () => {
+      const dir = fs.mkdtempSync(path.join(work, `${build.name}-rel-`));
+      fs.mkdirSync(path.join(dir, 'sub'));
+      fs.writeFileSync(path.join(dir, 'old.png'), Buffer.alloc(100000, 0x41));
+      const r = runCalls(build, ['1, 2, 30, 40, "here.png"', '5, 6, 7, 8, "sub/../sub/there.png"',
+        '9, 9, 3, 3, "old.png"'], { CWD: dir });
+      assert.strictEqual(r.failure, null);
+      assert.deepStrictEqual(logged(r.stderr), []);
+      assertPicture(path.join(dir, 'here.png'), [1, 2, 30, 40]);
+      assertPicture(path.join(dir, 'sub', 'there.png'), [5, 6, 7, 8]);
+      assertPicture(path.join(dir, 'old.png'), [9, 9, 3, 3]);
+    });
+
+    it('logs a directory it may not write to', (t) => {
+      const dir = fs.mkdtempSync(path.join(work, `${build.name}-ro-`));
+      fs.chmodSync(dir, 0o555);
+      fs.chmodSync(work, 0o755);
+      const file = path.join(dir, 'x.png');
+      const calls = [`0, 0, 10, 10, ${q(file)}`];
+      let r;
+      if (process.getuid && process.getuid() === 0) {
+        // Root writes anywhere: run the child as nobody.
+        if (!fs.existsSync('/usr/bin/setpriv')) return t.skip('needs setpriv to drop root');
+        r = runScenario({
+          host: asNobody,
+          addon: path.join(build.dir, 'screenshot.node'),
+          scenario: (addon, record) => {
+            for (const source of JSON.parse(process.env.CALLS)) record(addon.Capture(...new Function(`return [${source}];`)()));
+          },
+          env: buildEnv(build, { DISPLAY: xvfb.display, CALLS: JSON.stringify(calls) }),
+        });
+      } else {
+        r = runCalls(build, calls);
+      }
+      assert.strictEqual(r.failure, null);
+      assert.deepStrictEqual(r.results, [null]);
+      assert.deepStrictEqual(logged(r.stderr), [`Failed to create CGImageDestination for ${file}`]);
+      assert.ok(!fs.existsSync(file));
+    });
+
+    it('writes nothing and logs nothing without a display', () => {
+      const file = path.join(work, `${build.name}-nodisplay.png`);
+      const r = runCalls(build, [`0, 0, 0, 0, ${q(file)}`, `0, 0, 10, 10, ${q(file)}`], { DISPLAY: ':999' });
+      assert.strictEqual(r.failure, null);
+      assert.strictEqual(r.stdout, '');
+      assert.deepStrictEqual(r.results, [null, null]);
+      assert.deepStrictEqual(logged(r.stderr), []);
+      assert.ok(!fs.existsSync(file));
+    });
+  });
+}
+
+// The child as an unprivileged user, for the permission case.
+const asNobody = {
+  name: 'linux-nobody',
+  toHostPath: (p) => p,
+  run({ childScript, env, timeout }) {
+    const { spawnSync } = require('child_process');
+    const done = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, childScript],
+      { env, encoding: 'buffer', timeout: timeout || 60000, maxBuffer: 64 * 1024 * 1024 });
+    if (done.error) throw done.error;
+    return { stdout: done.stdout, stderr: done.stderr.toString('utf8'), status: done.status, signal: done.signal };
+  },
+};

@@ -1,0 +1,130 @@
+'use strict';
+// The exported-method frame: result forms, the exception catch, the error
+// state a body may answer with, the identifier bound and the exports.
+const test = require('node:test');
+const assert = require('node:assert');
+const path = require('path');
+const { linuxBuilds, probe, expectCall, lines } = require('./common');
+const { runScenario, buildEnv } = require('../harness');
+
+// [fn, args, returned, dump, body, result line, blank line after result]
+const forms = [
+  ['ReturnString', '"a"', 'a', ['$With 1 argument(s)', '$#0: IsString {4} = "a"'], ['i:$Retrieving argument #0 (string expected)', 'i:$Got string  => "a"'], '$returns string: "a"'],
+  ['ReturnNumber', '-5', -5, ['$With 1 argument(s)', '$#0: IsNumber {3} = -5'], ['i:$Retrieving argument #0 (number expected)', 'i:$Got Number => -5'], '$returns number: "-5"'],
+  // Above 2^53 the number reaches JavaScript as the nearest double.
+  ['ReturnBigNumber', '', 4611686018427387904, [], [], '$returns number: "4611686018427387905"'],
+  ['ReturnBoolean', 'true', true, ['$With 1 argument(s)', '$#0: IsBoolean {2} = true'], ['i:$Retrieving argument #0 (boolean expected)', 'i:$Got Boolean => true'], '$returns boolean: true'],
+  ['ReturnUndefined', '', undefined, [], [], '$returns undefined'],
+  ['ReturnNull', '', null, [], [], '$returns null (default)'],
+  // A result string with an embedded NUL: the line shows the text up to it.
+  ['ReturnNul', '', 'before\u0000after', [], [], '$returns string: "before"'],
+  // The value form prints one line feed, then the value's description.
+  ['ReturnValue', '[7, 8]', [7, 8], ['$With 1 argument(s)', '$#0: IsArray {6} = 2 items'], [], '$returns value\n$Value: IsArray {6} = 2 items', false],
+  ['ThrowStandard', '"boom"', null, ['$With 1 argument(s)', '$#0: IsString {4} = "boom"'], ['i:$Retrieving argument #0 (string expected)', 'i:$Got string  => "boom"', '[NAPI-UTILS] Got Exception in probe/ThrowStandard: boom'], '$returns null (exception)'],
+  ['ThrowOther', '', null, [], ['[NAPI-UTILS] Got Exception in probe/ThrowOther: ...'], '$returns null (exception)'],
+  // The three answers to a reader error.
+  ['ErrorAsText', '"x"', '[NAPI-UTILS] [probe/ErrorAsText] ERROR: Not a number (use 0 instead)', ['$With 1 argument(s)', '$#0: IsString {4} = "x"'], ['i:$Retrieving argument #0 (number expected)', '$Value to convert: IsString {4} = "x"', '$ERROR: Not a number (use 0 instead)'], '$returns string: "[NAPI-UTILS] [probe/ErrorAsText] ERROR: Not a number (use 0 instead)"'],
+  ['ErrorAsUndefined', '', undefined, [], ['$ERROR: Argument #0 not available (number expected)', '$Value to convert: IsUndefined {0}', '$ERROR: Not a number (use 0 instead)'], '$returns undefined'],
+  ['ErrorAsFalse', 'null', false, ['$With 1 argument(s)', '$#0: IsNull {1}'], ['i:$Retrieving argument #0 (boolean expected)', '$Value to convert: IsNull {1}', '$ERROR: Not a boolean (use false instead)'], '$returns boolean: false'],
+  ['ErrorAsText', '4', 4, ['$With 1 argument(s)', '$#0: IsNumber {3} = 4'], ['i:$Retrieving argument #0 (number expected)', 'i:$Got Number => 4'], '$returns number: "4"'],
+  // Two failed readers: the second error line is the one kept.
+  ['TwoErrors', '', '[NAPI-UTILS] [probe/TwoErrors] ERROR: Not a string (use "" instead)', [], ['$ERROR: Argument #0 not available (number expected)', '$Value to convert: IsUndefined {0}', '$ERROR: Not a number (use 0 instead)', '$ERROR: Argument #1 not available (string expected)', '$Value to convert: IsUndefined {0}', '$ERROR: Not a string (use "" instead)'], '$returns string: "[NAPI-UTILS] [probe/TwoErrors] ERROR: Not a string (use "" instead)"'],
+  ['Id', '', 'probe/Id', [], [], '$returns string: "probe/Id"'],
+];
+
+for (const build of linuxBuilds()) {
+  test(`result forms and the exception catch (${build.name})`, async (t) => {
+    for (const [fn, args, returned, dump, body, result, blankAfter = true] of forms) {
+      for (const debug of [undefined, 'napi']) {
+        await t.test(`${fn}(${args}) DEBUG=${debug}`, () => {
+          const r = probe(build, `(addon, record) => record(addon.${fn}(${args}))`, debug);
+          const lastLines = result.split('\n');
+          const expected = expectCall(build, !!debug, { fn, dump, body: [...body, ...(debug ? lastLines.slice(0, -1).map((l) => `i:${l}`) : [])], result: lastLines[lastLines.length - 1], blankAfter });
+          assert.strictEqual(r.calls, expected);
+          assert.deepStrictEqual(r.results, [returned]);
+        });
+      }
+    }
+  });
+
+  test(`a new call clears the error flag but keeps the last error text (${build.name})`, () => {
+    const r = probe(build, '(addon, record) => { addon.ErrorAsText(); record(addon.ErrorState()); record(addon.ErrorState()); }');
+    const state = { gotError: false, error: '[NAPI-UTILS] [probe/ErrorAsText] ERROR: Not a number (use 0 instead)' };
+    assert.deepStrictEqual(r.results, [state, state]);
+  });
+
+  test(`an error line is cut at 1023 characters, printed and kept alike (${build.name})`, () => {
+    const r = probe(build, '(addon, record) => record(addon.LongError(2000))');
+    const [text] = r.results;
+    assert.strictEqual(text.length, 1023);
+    assert.strictEqual(text, `[NAPI-UTILS] [probe/LongError] ERROR: ${'x'.repeat(1023 - 38)}`);
+    assert.strictEqual(r.calls, `${text}\n`);
+  });
+
+  test(`the call identifier is bounded at 1023 characters (${build.name})`, () => {
+    const r = probe(build, '(addon, record) => { record(addon.LongName(5000)); record(addon.Id()); }');
+    assert.deepStrictEqual(r.results, [1023, 'probe/Id']);
+  });
+
+  test(`exports are defined in table order with an empty name (${build.name})`, () => {
+    const r = probe(build, '(addon, record) => { record(Object.keys(addon)); record(Object.values(addon).map((f) => [typeof f, f.name])); }');
+    const [keys, shapes] = r.results;
+    assert.strictEqual(keys[0], 'FrameEcho');
+    assert.strictEqual(keys[keys.length - 1], 'Id');
+    assert.ok(shapes.every(([type, name]) => type === 'function' && name === ''));
+    const pomerine = require('../harness').runLinux(build, 'pomerine', (addon, record) => {
+      record(Object.keys(addon));
+      record(addon.SetPriority.name);
+    });
+    assert.deepStrictEqual(pomerine.results, [['SetPriority'], '']);
+  });
+
+  // Node-API refuses strings over INT_MAX bytes: the build of the result
+  // fails after its line was printed. Needs 2 GiB, so not under ASan.
+  test(`a result that cannot be built is answered with null (${build.name})`, { skip: build.sanitized && 'needs 2 GiB' }, async (t) => {
+    for (const debug of [undefined, 'napi']) {
+      await t.test(`DEBUG=${debug}`, () => {
+        const r = probe(build, '(addon, record) => record(addon.ReturnUnbuildable())', debug);
+        assert.strictEqual(r.calls, expectCall(build, !!debug, {
+          fn: 'ReturnUnbuildable',
+          body: ['i:$returns string: ""', 'i:', '[NAPI-UTILS] Got Exception in probe/ReturnUnbuildable: Invalid argument'],
+          result: '$returns null (exception)',
+        }));
+        assert.deepStrictEqual(r.results, [null]);
+      });
+    }
+  });
+}
+
+for (const build of linuxBuilds()) {
+  test(`a Node-API failure while defining exports fails the load (${build.name})`, () => {
+    // An inherited setter that throws makes napi_set_property fail for that
+    // one export name.
+    // The scenario loads the addon itself (no ADDON), with the setter in place.
+    const r = runScenario({ env: buildEnv(build, { DEBUG: 'napi', TARGET: path.join(build.dir, 'pomerine.node') }), scenario: (addon, record) => {
+      Object.defineProperty(Object.prototype, 'SetPriority', { set() { throw new Error('refused'); }, configurable: true });
+      const m = { exports: {} };
+      try {
+        process.dlopen(m, process.env.TARGET);
+        record('loaded');
+      } catch (error) {
+        record(error.message);
+      }
+      delete Object.prototype.SetPriority;
+      record(Object.keys(m.exports));
+    } });
+    assert.strictEqual(r.stdout, lines('[NAPI-UTILS] DEBUG=napi', '', `[NAPI-UTILS] Version ${build.version}`,
+      '[NAPI-UTILS] Initializing module: "pomerine"', '[NAPI-UTILS] Exporting function: "SetPriority"'));
+    assert.deepStrictEqual(r.results, ['refused', []]);
+
+    // Exports defined before the failing one stay on the exports object.
+    const p = runScenario({ env: buildEnv(build, { TARGET: path.join(build.dir, 'probe.node') }), scenario: (addon, record) => {
+      Object.defineProperty(Object.prototype, 'ReadString', { set() { throw new Error('refused'); }, configurable: true });
+      const m = { exports: {} };
+      try { process.dlopen(m, process.env.TARGET); } catch (error) { record(error.message); }
+      delete Object.prototype.ReadString;
+      record(Object.keys(m.exports));
+    } });
+    assert.deepStrictEqual(p.results, ['refused', ['FrameEcho', 'BareEcho']]);
+  });
+}
