@@ -69,6 +69,11 @@ for (const build of linuxBuilds()) {
         ['first record without a mode identifier', db({ ...onX, 'Assertions.json': h.assertions({ assertionDetails: {} }) }), 'x.y.z', true],
         ['mode NONE by assertion is looked up literally', db({ 'Assertions.json': h.assertions('NONE'), 'ModeConfigurationsSecure.json': h.secure({ NONE: ['x.y.z'] }) }), 'x.y.z', false],
         ['a Big Sur store is not read on 12.x', { prefs: h.bigSurPrefs({ userPref: { enabled: 1 } }) }, undefined, false],
+        // Start 35791395 h is past 2^31 minutes: the sum wraps in 32 bits (no
+        // overflow fault, which the sanitizer builds would trap) to a negative
+        // start, below now at every time of day; the end is 24:00.
+        ['start minutes beyond 32 bits wrap', db({ 'ModeConfigurations.json': h.configurations({ NONE: [h.window(35791395, 59, 24)] }) }), undefined, true],
+        ['end minutes beyond 32 bits wrap', db({ 'ModeConfigurations.json': h.configurations({ NONE: [h.window(0, 0, 35791395)] }) }), undefined, true],
       ]);
     });
 
