@@ -35,7 +35,8 @@ function child(build) {
     };
     if (quietude.GetQuietude() !== true) throw new Error('the benchmark home must answer true');
     const out = { quietude: rate(() => quietude.GetQuietude()), bare: rate(() => probe.ReturnBoolean(true)), js: rate(jsRead) };
-    process.stdout.write(JSON.stringify(out));
+    // The addons print on standard output too: the figures go on a line of their own.
+    process.stdout.write('\\nFIGURES ' + JSON.stringify(out) + '\\n');
   `;
 }
 
@@ -50,7 +51,8 @@ async function run() {
   try {
     for (const build of ['linux-v3', 'linux-v2']) {
       const env = { PATH: process.env.PATH, HOME: home, MACOS_STANDIN_VERSION: '12.6.0', MACOS_STANDIN_BUNDLE_ID: 'com.example.desktop', TZ: 'UTC' };
-      const r = JSON.parse(execFileSync(process.execPath, ['-e', child(build)], { env }).toString());
+      const out = execFileSync(process.execPath, ['-e', child(build)], { env }).toString();
+      const r = JSON.parse(out.split('\n').find((l) => l.startsWith('FIGURES ')).slice(8));
       const f = (n) => Math.round(n).toLocaleString('en-US');
       console.log(`${build}: GetQuietude (Monterey, 3 files, 5 reads) ${f(r.quietude)} calls/s`);
       console.log(`  bare framed export ${f(r.bare)} calls/s: GetQuietude costs ${(r.bare / r.quietude).toFixed(0)}x a bare call`);
