@@ -51,6 +51,10 @@ const CASES = [
   ['Assertions.json null', '12.0.0', { db: { 'Assertions.json': 'null' } }, false, [GUARD]],
   ['Assertions.json "data" null', '12.0.0', { db: { 'Assertions.json': { data: null } } }, false, [GUARD]],
   ['Assertions.json records null', '12.0.0', { db: { 'Assertions.json': { data: [{ storeAssertionRecords: null }] } } }, false, [GUARD]],
+  // Links: a loop does not exist; /dev/null exists and reads empty.
+  ['Assertions.json a link to itself', '12.0.0', { db: { 'Assertions.json': h.symlink('Assertions.json') } }, false, []],
+  ['Assertions.json a link to /dev/null', '12.0.0', { db: { 'Assertions.json': h.symlink('/dev/null') } }, false, [parse, parse]],
+  ['Assertions.json a dangling link', '12.0.0', { db: { 'Assertions.json': h.symlink('gone.json') } }, false, []],
 ];
 
 for (const build of linuxBuilds()) {
