@@ -68,6 +68,9 @@ for (const build of linuxBuilds()) {
         ['first record without assertionDetails: mode absent, on, not allowed', db({ ...onX, 'Assertions.json': h.assertions({ assertionStartDateTimestamp: 1 }) }), 'x.y.z', true],
         ['first record without a mode identifier', db({ ...onX, 'Assertions.json': h.assertions({ assertionDetails: {} }) }), 'x.y.z', true],
         ['mode NONE by assertion is looked up literally', db({ 'Assertions.json': h.assertions('NONE'), 'ModeConfigurationsSecure.json': h.secure({ NONE: ['x.y.z'] }) }), 'x.y.z', false],
+        // GNUstep counts "" as contained in every text (macOS's rangeOfString:
+        // finds no empty text): this checks GNUstep's answer.
+        ['GNUstep: an allowed key "" lets every bundle through', db({ ...onX, 'ModeConfigurationsSecure.json': h.secure({ [X]: [''] }) }), 'a.b', false],
         ['a Big Sur store is not read on 12.x', { prefs: h.bigSurPrefs({ userPref: { enabled: 1 } }) }, undefined, false],
         // Start 35791395 h is past 2^31 minutes: the sum wraps in 32 bits (no
         // overflow fault, which the sanitizer builds would trap) to a negative
