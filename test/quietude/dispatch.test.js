@@ -1,0 +1,141 @@
+'use strict';
+// quietude: the entry (start-up and call lines), the dispatch by macOS
+// version, the guard, and the old reader (a preference flag).
+const test = require('node:test');
+const assert = require('node:assert');
+const { lines } = require('../harness');
+const { query, linuxBuilds, GUARD } = require('./run');
+const h = require('./fixtures/homes');
+
+// Three homes, each with only one reader's store switched on: the answer
+// shows which reader ran.
+const READER_HOMES = {
+  old: { prefs: h.oldPrefs(true) },
+  bigsur: { prefs: h.bigSurPrefs({ userPref: { enabled: 1 } }) },
+  monterey: { db: { 'Assertions.json': h.assertions('X') } },
+};
+const VERSIONS = [
+  ['10.14.6', 'old'], ['10.15.7', 'old'], ['10.15', 'old'],
+  ['10.16.0', 'bigsur'], ['10.16', 'bigsur'], ['11.0.0', 'bigsur'], ['11.7.10', 'bigsur'],
+  ['12.0.0', 'monterey'], ['12.7.4', 'monterey'],
+  ['13.0.0', 'old'], ['13.6.1', 'old'], ['14.2.1', 'old'], ['15.0.0', 'old'],
+  ['9.9.9', 'old'],
+  [null, 'old'], // unset: the stand-in reports 14.0.0
+];
+
+for (const build of linuxBuilds()) {
+  test(`quietude ${build.name}`, async (t) => {
+    await t.test('each version runs its reader', () => {
+      const homes = Object.fromEntries(Object.entries(READER_HOMES).map(([k, v]) => [k, h.makeHome(v)]));
+      try {
+        const steps = [];
+        const expected = [];
+        for (const [version, reader] of VERSIONS) {
+          for (const [name, home] of Object.entries(homes)) {
+            steps.push({ HOME: home, MACOS_STANDIN_VERSION: version });
+            expected.push(`${version} ${name}: ${name === reader}`);
+          }
+        }
+        const r = query(build, { steps });
+        assert.strictEqual(r.stdout, '');
+        assert.deepStrictEqual(r.logs, []);
+        assert.deepStrictEqual(r.results.map((v, i) => expected[i].replace(/true|false$/, String(v))), expected);
+      } finally {
+        Object.values(homes).forEach(h.removeHome);
+      }
+    });
+
+    await t.test('old reader: the boolean reading of "doNotDisturb"; missing reads false, silently', () => {
+      const cases = [
+        ['true', { prefs: h.oldPrefs(true) }, true],
+        ['false', { prefs: h.oldPrefs(false) }, false],
+        ['1', { prefs: h.oldPrefs(1) }, true],
+        ['0', { prefs: h.oldPrefs(0) }, false],
+        ['-7', { prefs: h.oldPrefs(-7) }, true],
+        ['text YES', { prefs: h.oldPrefs('YES') }, true],
+        ['text 0', { prefs: h.oldPrefs('0') }, false],
+        ['no key', { prefs: { 'com.apple.notificationcenterui': { other: true } } }, false],
+        ['no suite file', {}, false],
+        ['another suite only', { prefs: { 'com.apple.ncprefs': { doNotDisturb: true } } }, false],
+        ['not a plist', { prefs: { 'com.apple.notificationcenterui': 'doNotDisturb = (' } }, false],
+        ['a plist list', { prefs: { 'com.apple.notificationcenterui': ['doNotDisturb'] } }, false],
+        ['XML plist', { prefs: { 'com.apple.notificationcenterui': '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>doNotDisturb</key><true/></dict></plist>\n' } }, true],
+      ];
+      const homes = cases.map(([, files]) => h.makeHome(files));
+      try {
+        const r = query(build, { version: '10.15.0', steps: homes.map((HOME) => ({ HOME })) });
+        assert.deepStrictEqual(r.logs, []);
+        assert.deepStrictEqual(r.stray, []);
+        assert.deepStrictEqual(r.results.map((v, i) => [cases[i][0], v]), cases.map(([n, , want]) => [n, want]));
+      } finally {
+        homes.forEach(h.removeHome);
+      }
+    });
+
+    await t.test('old reader: a value without a boolean reading reaches the guard once', () => {
+      for (const [name, value] of [['dictionary', { on: true }], ['list', [1]], ['data', Buffer.from('01', 'hex')]]) {
+        const r = query(build, { version: '13.0.0', files: { prefs: h.oldPrefs(value) } });
+        assert.deepStrictEqual(r.results, [false], name);
+        assert.strictEqual(r.logs.length, 1, name);
+        assert.match(r.logs[0], GUARD, name);
+        assert.deepStrictEqual(r.stray, [], name);
+      }
+    });
+
+    const v = build.version;
+    const type = (n) => (v === 3 ? `(type ${n})` : `(${n})`);
+    const startup = [
+      '', `[NAPI-UTILS] Version ${v}`,
+      '[NAPI-UTILS] Initializing module: "quietude"',
+      '[NAPI-UTILS] Exporting function: "GetQuietude"',
+      '[NAPI-UTILS] Done', '',
+    ];
+    const call = (result, dump) => [
+      '', '[NAPI-UTILS] [quietude/GetQuietude] Calling method: "GetQuietude"',
+      ...dump,
+      `[NAPI-UTILS] [quietude/GetQuietude] returns boolean: ${result}`, '',
+    ];
+    const noArgs = ['[NAPI-UTILS] [quietude/GetQuietude] With no argument'];
+    const twoArgs = [
+      '[NAPI-UTILS] [quietude/GetQuietude] With 2 argument(s)',
+      `[NAPI-UTILS] [quietude/GetQuietude] #0: IsNumber ${type(3)} = 7`,
+      `[NAPI-UTILS] [quietude/GetQuietude] #1: IsString ${type(4)} = "x"`,
+    ];
+
+    await t.test('start-up and call lines follow DEBUG', () => {
+      const on = { prefs: h.oldPrefs(true) };
+      const cases = [
+        ['napi', {}, lines('[NAPI-UTILS] DEBUG=napi', startup, call('true', noArgs))],
+        // Arguments are ignored, but the dump lists them.
+        ['napi', { args: [7, 'x'] }, lines('[NAPI-UTILS] DEBUG=napi', startup, call('true', twoArgs))],
+        ['quietude', {}, v === 3
+          ? lines('[NAPI-UTILS] DEBUG=quietude', startup, call('true', noArgs))
+          : lines('[NAPI-UTILS] DEBUG=quietude')],
+        ['pomerine', {}, lines('[NAPI-UTILS] DEBUG=pomerine')],
+        ['', {}, lines('[NAPI-UTILS] DEBUG=')],
+        [undefined, {}, ''],
+      ];
+      for (const [debug, extra, want] of cases) {
+        const r = query(build, { version: '10.15.0', debug, files: on, ...extra });
+        assert.strictEqual(r.stdout, want, `DEBUG=${debug}`);
+        assert.deepStrictEqual(r.results, [true]);
+        assert.deepStrictEqual(r.logs, []);
+      }
+      // A guarded failure still answers a boolean through the frame.
+      const r = query(build, { version: '10.15.0', debug: 'napi', files: { prefs: h.oldPrefs({}) } });
+      assert.strictEqual(r.stdout, lines('[NAPI-UTILS] DEBUG=napi', startup, call('false', noArgs)));
+      assert.deepStrictEqual(r.results, [false]);
+      assert.strictEqual(r.logs.length, 1);
+    });
+
+    await t.test('every call reads the stores afresh', () => {
+      const home = h.makeHome({ prefs: h.oldPrefs(true) });
+      try {
+        const r = query(build, { version: '10.15.0', home, calls: 3 });
+        assert.deepStrictEqual(r.results, [true, true, true]);
+      } finally {
+        h.removeHome(home);
+      }
+    });
+  });
+}

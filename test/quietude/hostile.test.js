@@ -1,0 +1,75 @@
+'use strict';
+// quietude with hostile home contents: corrupt, deep, huge and wrongly shaped
+// stores never crash the host; each gets its specified answer and lines.
+const test = require('node:test');
+const assert = require('node:assert');
+const crypto = require('crypto');
+const { query, linuxBuilds, GUARD } = require('./run');
+const h = require('./fixtures/homes');
+const { nestedArrays } = require('./fixtures/bplist');
+
+const parse = /^Failed to parse dict \S+\/Library\/DoNotDisturb\/DB\/Assertions\.json, error .+$/;
+const TOO_DEEP = /^Failed to parse dict \S+\/Assertions\.json, error Too many nested arrays or dictionaries$/;
+
+// Fixed random bytes: the same garbage every run.
+const garbage = (size, seed) => {
+  const out = Buffer.alloc(size);
+  let block = Buffer.from(seed);
+  for (let at = 0; at < size; at += block.length) {
+    block = crypto.createHash('sha256').update(block).digest();
+    block.copy(out, at);
+  }
+  return out;
+};
+
+// A binary plist whose one list holds itself.
+const selfList = Buffer.concat([
+  Buffer.from('bplist00', 'latin1'), Buffer.from([0xa1, 0x00, 0x00]), Buffer.from([0, 0, 0, 8]),
+  Buffer.alloc(6), Buffer.from([4, 2]), Buffer.from([0, 0, 0, 0, 0, 0, 0, 1]), Buffer.alloc(8), Buffer.from([0, 0, 0, 0, 0, 0, 0, 11]),
+]);
+
+// [name, version, files, expected result, expected log lines (patterns)]
+const CASES = [
+  // Preference suites: missing or undecodable is no error.
+  ['suite of random bytes', '10.15.0', { prefs: { 'com.apple.notificationcenterui': garbage(4 << 20, 'a') } }, false, []],
+  ['suite truncated binary plist', '10.15.0', { prefs: { 'com.apple.notificationcenterui': h.bplist({ doNotDisturb: true }).subarray(0, 20) } }, false, []],
+  ['suite 60000 lists deep', '10.15.0', { prefs: { 'com.apple.notificationcenterui': nestedArrays(60000) } }, false, []],
+  ['suite OpenStep text 100000 deep', '10.15.0', { prefs: { 'com.apple.notificationcenterui': '('.repeat(100000) } }, false, []],
+  ['suite XML 100000 deep', '10.15.0', { prefs: { 'com.apple.notificationcenterui': `<plist><array>${'<array>'.repeat(100000)}` } }, false, []],
+  ['dnd_prefs of random bytes', '11.0.0', { prefs: h.bigSurPrefs(garbage(4 << 20, 'b')) }, false, []],
+  ['dnd_prefs 60000 lists deep', '11.0.0', { prefs: h.bigSurPrefs(nestedArrays(60000)) }, false, []],
+  ['dnd_prefs holding itself', '11.0.0', { prefs: h.bigSurPrefs(selfList) }, false, []],
+  ['dnd_prefs 500 lists deep decodes (a list: the lookup fails)', '11.0.0', { prefs: h.bigSurPrefs(nestedArrays(500)) }, false, [GUARD]],
+  // The Focus database: unparsable files are logged at every read.
+  ['Assertions.json of random bytes', '12.0.0', { db: { 'Assertions.json': garbage(1 << 20, 'c') } }, false, [parse, parse]],
+  ['Assertions.json not UTF-8', '12.0.0', { db: { 'Assertions.json': Buffer.from('{"\xff\xfe":1}', 'latin1') } }, false, [parse, parse]],
+  ['Assertions.json 100000 lists deep', '12.0.0', { db: { 'Assertions.json': '['.repeat(100000) } }, false, [TOO_DEEP, TOO_DEEP]],
+  ['Assertions.json 100000 objects deep', '12.0.0', { db: { 'Assertions.json': '{"a":'.repeat(100000) } }, false, [TOO_DEEP, TOO_DEEP]],
+  ['Assertions.json 40 MB, switched on', '12.0.0', { db: { 'Assertions.json': JSON.stringify({ pad: 'x'.repeat(40 << 20), ...h.assertions('X') }) } }, true, []],
+  ['Assertions.json empty file', '12.0.0', { db: { 'Assertions.json': '' } }, false, [parse, parse]],
+  ['Assertions.json a number', '12.0.0', { db: { 'Assertions.json': '42' } }, false, [GUARD]],
+  ['Assertions.json null', '12.0.0', { db: { 'Assertions.json': 'null' } }, false, [GUARD]],
+  ['Assertions.json "data" null', '12.0.0', { db: { 'Assertions.json': { data: null } } }, false, [GUARD]],
+  ['Assertions.json records null', '12.0.0', { db: { 'Assertions.json': { data: [{ storeAssertionRecords: null }] } } }, false, [GUARD]],
+  // Links: a loop does not exist; /dev/null exists and reads empty.
+  ['Assertions.json a link to itself', '12.0.0', { db: { 'Assertions.json': h.symlink('Assertions.json') } }, false, []],
+  ['Assertions.json a link to /dev/null', '12.0.0', { db: { 'Assertions.json': h.symlink('/dev/null') } }, false, [parse, parse]],
+  ['Assertions.json a dangling link', '12.0.0', { db: { 'Assertions.json': h.symlink('gone.json') } }, false, []],
+];
+
+for (const build of linuxBuilds()) {
+  test(`quietude hostile homes ${build.name}`, async (t) => {
+    for (const [name, version, files, want, logs] of CASES) {
+      await t.test(name, () => {
+        const r = query(build, { version, files, bundle: 'x.y.z' });
+        assert.strictEqual(r.signal, null);
+        assert.strictEqual(r.failure, null);
+        assert.deepStrictEqual(r.results, [want]);
+        assert.strictEqual(r.stdout, '');
+        assert.deepStrictEqual(r.stray, []);
+        assert.strictEqual(r.logs.length, logs.length, r.logs.join(' | '));
+        r.logs.forEach((line, i) => assert.match(line, logs[i]));
+      });
+    }
+  });
+}

@@ -1,0 +1,69 @@
+// Test-only addon: each MontereyQuietude operation as an export. Only stores
+// of the right shape may be given to it: it has no guard of its own.
+#import <Foundation/Foundation.h>
+
+#include "napi_utils.h"
+#import "quietude_mac/monterey-macos-quietude.h"
+
+using napi_utils::Result;
+
+class Pool {
+ public:
+  Pool() : pool_([[NSAutoreleasePool alloc] init]) {}
+  ~Pool() { [pool_ drain]; }
+
+ private:
+  NSAutoreleasePool* pool_;
+};
+
+// The text of a value: JSON of a one-element list (so any kind can be
+// written), or "absent".
+static std::string text(id value) {
+  if (value == nil) return "absent";
+  NSData* json = [NSJSONSerialization dataWithJSONObject:[NSArray arrayWithObject:value] options:0 error:NULL];
+  if (json == nil) return std::string("unwritable ") + [[value description] UTF8String];
+  return std::string(static_cast<const char*>([json bytes]), [json length]);
+}
+
+NAPI_UTILS_METHOD(Instantiate) {
+  Pool pool;
+  return Result::String(text([MontereyQuietude alloc]));
+}
+
+NAPI_UTILS_METHOD(GetActiveFocusMode) {
+  Pool pool;
+  return Result::String(text([MontereyQuietude getActiveFocusMode]));
+}
+
+NAPI_UTILS_METHOD(ReadJSONData) {
+  std::string path = napi_utils::get_string(info, 0);
+  Pool pool;
+  return Result::String(text([MontereyQuietude readJSONData:[NSString stringWithUTF8String:path.c_str()]]));
+}
+
+NAPI_UTILS_METHOD(EnabledByAssertion) {
+  Pool pool;
+  return Result::Boolean([MontereyQuietude enabledByAssertion]);
+}
+
+NAPI_UTILS_METHOD(EnabledBySchedule) {
+  Pool pool;
+  return Result::Boolean([MontereyQuietude enabledBySchedule]);
+}
+
+NAPI_UTILS_METHOD(AllowedForBundleId) {
+  Pool pool;
+  return Result::Boolean([MontereyQuietude allowedForBundleId]);
+}
+
+static const napi_utils::Export exports[] = {
+    NAPI_UTILS_EXPORT(Instantiate),        NAPI_UTILS_EXPORT(GetActiveFocusMode),
+    NAPI_UTILS_EXPORT(ReadJSONData),       NAPI_UTILS_EXPORT(EnabledByAssertion),
+    NAPI_UTILS_EXPORT(EnabledBySchedule),  NAPI_UTILS_EXPORT(AllowedForBundleId),
+};
+
+Napi::Object Initialize(Napi::Env env, Napi::Object target) {
+  return napi_utils::Initialize(env, target, "quietude_probe", exports);
+}
+
+NAPI_UTILS_REGISTER(Initialize)
