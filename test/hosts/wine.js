@@ -169,10 +169,13 @@ function renamedNode(name) {
 }
 
 // Stops this run's prefix now (the reaper would do it when the owner ends).
+// A prefix someone else owns is only forgotten, so the next use asks again.
 function stop() {
-  if (!session || !session.owned) return;
-  spawnSync(WINESERVER, ['-k'], { ...quiet, env: baseEnv(session.prefix) });
-  fs.rmSync(session.dir, { recursive: true, force: true });
+  if (!session) return;
+  if (session.owned) {
+    spawnSync(WINESERVER, ['-k'], { ...quiet, env: baseEnv(session.prefix) });
+    fs.rmSync(session.dir, { recursive: true, force: true });
+  }
   session = undefined;
 }
 

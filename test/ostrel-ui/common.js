@@ -99,6 +99,8 @@ function stop() {
   if (ownPrefix) {
     require('child_process').spawnSync(wine().WINESERVER, ['-k'], { stdio: 'ignore', env: { ...process.env, WINEPREFIX: ownPrefix.pfx } });
     fs.rmSync(ownPrefix.dir, { recursive: true, force: true });
+    if (process.env.WINE_LANE_PREFIX === ownPrefix.pfx) delete process.env.WINE_LANE_PREFIX;
+    wine().stop(); // forgets the prefix it was handed
     ownPrefix = undefined;
   }
   if (display) display.stop();
