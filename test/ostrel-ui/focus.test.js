@@ -3,7 +3,8 @@
 // the foreground and window state afterwards as the helper sees them, for
 // the scenarios of a desktop: target in front, foreground on the calling
 // thread, on another process's window, no foreground window, a minimised
-// target, a target that cannot be the foreground; then invalid targets.
+// target, targets that end elsewhere ("failed"), a message-only window; then
+// invalid targets and bad arguments.
 const test = require('node:test');
 const assert = require('node:assert');
 const { lane, runCases, crlf, stop } = require('./common');
@@ -36,6 +37,15 @@ function focusCases(addon, record, require, helper, paths, measure) {
   const parent = helper.createWindow('OstrelFocusParent', true);
   const child = helper.createChild(parent, 'OstrelFocusChild');
   run('child target', child, () => helper.peer(`foreground ${peer}`));
+  // A message-only window is a window, but never the foreground one.
+  const messageOnly = helper.createMessageWindow('OstrelFocusMessage');
+  run('message-only target', messageOnly, () => helper.peer(`foreground ${peer}`));
+  // A window that hands its activation on to another at once.
+  const passing = helper.createWindow('OstrelFocusPassOn', true);
+  helper.show(second, 9);
+  helper.passOn(passing, second);
+  run('target passes the activation on', passing, () => helper.peer(`foreground ${peer}`));
+  helper.passOn(passing, 0);
   record({ name: 'fixture', ids, parent, peer, peerThread, second });
   const gone = JSON.parse(helper.peer('create OstrelFocusGone 0')).hwnd;
   helper.peerStop();
@@ -92,13 +102,19 @@ test('ForceFocus under Wine', lane, async (st) => {
     // top-level takes the focus and activation inside the attached input,
     // and Wine leaves no window in the foreground: "failed".
     'child target': { before: peer, beforeThread: peerThread, attach: true, shown: true, raised: false, focus: parent, active: parent, result: 'failed', after: 0, afterThread: 0 },
+    // Every call reports success, yet another window ends in the foreground
+    // (the target hands its activation on, as a launcher window does): "failed".
+    'target passes the activation on': { before: peer, beforeThread: peerThread, attach: true, shown: true, raised: true, focus: 0, active: 'second', result: 'failed', after: 'second' },
+    // Wine lets a message-only window become the foreground window (hidden as
+    // it is); Windows never does, and would answer "failed" here.
+    'message-only target': { before: peer, beforeThread: peerThread, attach: true, shown: false, raised: true, focus: 'target', active: 'target', result: '', visible: false },
   };
   for (const [name, s] of Object.entries(scenarios)) {
     await st.test(name, () => {
       const c = r.cases[name];
       const resolve = (v) => (v === 'target' ? c.target : v === 'second' ? second : v);
       assert.deepStrictEqual(c.before, { hwnd: resolve(s.before), thread: s.beforeThread });
-      const after = s.after === undefined ? c.target : s.after;
+      const after = s.after === undefined ? c.target : resolve(s.after);
       const afterThread = s.afterThread === undefined ? own : s.afterThread;
       assert.strictEqual(c.value, s.result);
       assert.strictEqual(r.cut(c.out), trace({
@@ -106,7 +122,8 @@ test('ForceFocus under Wine', lane, async (st) => {
         shown: s.shown, raised: s.raised, focus: resolve(s.focus), active: resolve(s.active), after, afterThread,
       }));
       assert.deepStrictEqual(c.after, { hwnd: after, thread: afterThread });
-      if (s.result === '') assert.deepStrictEqual([c.state.visible, c.state.iconic, c.state.foreground], [true, false, true]);
+      if (s.result === '') assert.deepStrictEqual([c.state.visible, c.state.iconic, c.state.foreground], [s.visible !== false, false, true]);
+      else assert.strictEqual(c.state.foreground, false);
       assert.strictEqual(c.handles, 0, 'handle count did not grow');
     });
   }

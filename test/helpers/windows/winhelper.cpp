@@ -21,8 +21,18 @@
 namespace {
 
 std::map<HWND, std::vector<MSG>> g_posted;
+// Windows that hand their activation on to another window at once, as a
+// launcher window does (see passOn()).
+std::map<HWND, HWND> g_passOn;
 
 LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_ACTIVATE && LOWORD(wp) != WA_INACTIVE) {
+    auto to = g_passOn.find(hwnd);
+    if (to != g_passOn.end()) {
+      SetForegroundWindow(to->second);
+      return 0;
+    }
+  }
   return DefWindowProcW(hwnd, msg, wp, lp);
 }
 
@@ -70,6 +80,29 @@ Napi::Value CreateTestWindow(const Napi::CallbackInfo& info) {
     ShowWindow(h, SW_SHOWNORMAL);
     UpdateWindow(h);
   }
+  pump();
+  return handleValue(info.Env(), h);
+}
+
+// From now on `window` passes its activation on to `to` (0: no longer).
+Napi::Value PassOn(const Napi::CallbackInfo& info) {
+  HWND window = handleArg(info, 0), to = handleArg(info, 1);
+  if (to) g_passOn[window] = to;
+  else g_passOn.erase(window);
+  return info.Env().Undefined();
+}
+
+// A message-only window (parent HWND_MESSAGE): a window that is never shown
+// and can never be the foreground window.
+Napi::Value CreateMessageWindow(const Napi::CallbackInfo& info) {
+  std::wstring cls = wide(info[0].As<Napi::String>().Utf8Value());
+  WNDCLASSW wc = {};
+  wc.lpfnWndProc = windowProc;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = cls.c_str();
+  RegisterClassW(&wc);
+  HWND h = CreateWindowExW(0, cls.c_str(), L"message only", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, wc.hInstance,
+                           nullptr);
   pump();
   return handleValue(info.Env(), h);
 }
@@ -391,6 +424,8 @@ Napi::Value OwnPriorityClass(const Napi::CallbackInfo& info) {
 Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("createWindow", Napi::Function::New(env, CreateTestWindow));
   exports.Set("createChild", Napi::Function::New(env, CreateChildWindow));
+  exports.Set("createMessageWindow", Napi::Function::New(env, CreateMessageWindow));
+  exports.Set("passOn", Napi::Function::New(env, PassOn));
   exports.Set("state", Napi::Function::New(env, State));
   exports.Set("messages", Napi::Function::New(env, Messages));
   exports.Set("foreground", Napi::Function::New(env, Foreground));
