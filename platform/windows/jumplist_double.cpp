@@ -104,10 +104,10 @@ HRESULT planned(const char* name) {
     counts.emplace_back(name, 1);
     call = 1;
   }
-  char spec[1024];
-  DWORD n = GetEnvironmentVariableA("JUMPLIST_DOUBLE_FAIL", spec, sizeof spec);
-  if (n == 0 || n >= sizeof spec) return S_OK;
-  for (char* item = strtok(spec, ","); item; item = strtok(nullptr, ",")) {
+  char plan[1024];
+  DWORD n = GetEnvironmentVariableA("JUMPLIST_DOUBLE_FAIL", plan, sizeof plan);
+  if (n == 0 || n >= sizeof plan) return S_OK;
+  for (char* item = strtok(plan, ","); item; item = strtok(nullptr, ",")) {
     HRESULT hr = E_FAIL;
     if (char* eq = strchr(item, '=')) {
       *eq = '\0';
