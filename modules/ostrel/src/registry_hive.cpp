@@ -40,6 +40,22 @@ class PrivilegesHeld {
   const char* second_;
 };
 
+// LoadHive and UnloadHive: both privileges are asked for (the second even
+// when the first fails), and both are given back when the call ends.
+class HivePrivileges {
+ public:
+  HivePrivileges() {
+    DWORD backup = enablePrivilege(kBackup, true);
+    DWORD restore = enablePrivilege(kRestore, true);
+    enabled_ = backup == 0 && restore == 0;
+  }
+  bool enabled() const { return enabled_; }
+
+ private:
+  PrivilegesHeld held_{kBackup, kRestore};
+  bool enabled_ = false;
+};
+
 }  // namespace
 
 DWORD enablePrivilege(const char* privilegeName, bool enable) {
@@ -68,10 +84,8 @@ DWORD enablePrivilege(const char* privilegeName, bool enable) {
 constexpr size_t kLongestPath = 32767;
 
 NAPI_UTILS_METHOD(LoadHive) {
-  DWORD backup = enablePrivilege(kBackup, true);
-  DWORD restore = enablePrivilege(kRestore, true);
-  PrivilegesHeld held(kBackup, kRestore);
-  if (backup != 0 || restore != 0) {
+  HivePrivileges privileges;
+  if (!privileges.enabled()) {
     formatError("Cannot set Privileges");
     return Result::Boolean(false);
   }
@@ -88,10 +102,8 @@ NAPI_UTILS_METHOD(LoadHive) {
 }
 
 NAPI_UTILS_METHOD(UnloadHive) {
-  DWORD backup = enablePrivilege(kBackup, true);
-  DWORD restore = enablePrivilege(kRestore, true);
-  PrivilegesHeld held(kBackup, kRestore);
-  if (backup != 0 || restore != 0) {
+  HivePrivileges privileges;
+  if (!privileges.enabled()) {
     formatError("Cannot set Privileges");
     return Result::Boolean(false);
   }

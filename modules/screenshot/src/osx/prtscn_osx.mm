@@ -1,6 +1,8 @@
 // Display capture and PNG writing through CoreGraphics and ImageIO.
 #import <Foundation/Foundation.h>
 
+#include "napi_utils/autorelease_pool.h"
+
 #include <CoreGraphics/CoreGraphics.h>
 #include <CoreServices/CoreServices.h>
 #include <ImageIO/ImageIO.h>
@@ -8,19 +10,6 @@
 #include "prtscn_osx.h"
 
 namespace {
-
-// Objects made here are autoreleased; the host's thread has no pool of its
-// own, so each call drains its own.
-class AutoreleasePool {
- public:
-  AutoreleasePool() : pool_([[NSAutoreleasePool alloc] init]) {}
-  ~AutoreleasePool() { [pool_ drain]; }
-  AutoreleasePool(const AutoreleasePool&) = delete;
-  AutoreleasePool& operator=(const AutoreleasePool&) = delete;
-
- private:
-  NSAutoreleasePool* pool_;
-};
 
 // Sole owner of a CoreFoundation-style object: released on every path.
 template <typename Ref, void (*Release)(Ref)>
@@ -74,7 +63,7 @@ int CGImageWriteToFile(CGImageRef image, NSString* path) {
 }
 
 void getScreen(int x, int y, int width, int height, const std::string& path) {
-  AutoreleasePool pool;
+  napi_utils::AutoreleasePool pool;
   if (width == 0) width = static_cast<int>(CGDisplayPixelsWide(CGMainDisplayID()));
   if (height == 0) height = static_cast<int>(CGDisplayPixelsHigh(CGMainDisplayID()));
   OwnedImage image(CGDisplayCreateImageForRect(CGMainDisplayID(), CGRectMake(x, y, width, height)));
