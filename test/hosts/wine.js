@@ -68,8 +68,12 @@ function makePrefix(prefix, extra = {}) {
     [WINE64, ['cmd', '/c', 'exit']],
   ];
   for (const [file, args] of steps) {
-    const done = spawnSync(file, args, { ...quiet, env, timeout: 120000 });
-    if (done.error || done.status !== 0) {
+    // On a loaded machine wineboot sometimes gives up waiting for the
+    // session's services and answers 1; run again, it finishes the prefix.
+    for (let attempt = 1; ; attempt++) {
+      const done = spawnSync(file, args, { ...quiet, env, timeout: 120000 });
+      if (!done.error && done.status === 0) break;
+      if (attempt < 3 && args[0] === 'wineboot') continue;
       throw new Error(`${path.basename(file)} ${args.join(' ')} failed: ${done.error || `status ${done.status}`}`);
     }
   }

@@ -14,19 +14,22 @@ test.after(stop);
 
 function focusCases(addon, record, require, helper, paths, measure) {
   const ids = helper.ids();
-  helper.peerStart(paths.peer);
-  const peerThread = JSON.parse(helper.peer('thread')).thread;
   const run = (name, target, setup) => {
     if (setup) setup();
     const before = helper.foreground();
+    const beforeWindow = before.hwnd ? helper.windowClass(before.hwnd) : null;
     const pre = helper.state(target);
     const m = measure(() => addon.ForceFocus(target));
-    record({ name, target, before, pre, ...m, after: helper.foreground(), state: helper.state(target) });
+    record({ name, target, before, beforeWindow, pre, ...m, after: helper.foreground(), state: helper.state(target) });
   };
   // Fresh session: no window is in the foreground yet.
   const hiddenTarget = helper.createWindow('OstrelFocusHidden', false);
   run('no foreground window', hiddenTarget);
   run('target in front', hiddenTarget);
+  // The peer starts only now: a process starting up may take the foreground
+  // on its own, which would spoil the fresh session above.
+  helper.peerStart(paths.peer);
+  const peerThread = JSON.parse(helper.peer('thread')).thread;
   const second = helper.createWindow('OstrelFocusSecond', true);
   run('foreground on the calling thread', hiddenTarget, () => helper.setForeground(second));
   const peer = JSON.parse(helper.peer('create OstrelFocusPeer 1')).hwnd;
@@ -110,8 +113,13 @@ test('ForceFocus under Wine', lane, async (st) => {
     'message-only target': { before: peer, beforeThread: peerThread, attach: true, shown: false, raised: true, focus: 'target', active: 'target', result: '', visible: false },
   };
   for (const [name, s] of Object.entries(scenarios)) {
-    await st.test(name, () => {
-      const c = r.cases[name];
+    const c = r.cases[name];
+    // A fresh session has no foreground window, unless one of Wine's own
+    // processes of the session (its desktop) activated a window first, which
+    // a loaded machine sometimes lets happen: then there is no such session
+    // to test, and the case says so instead of failing.
+    const taken = name === 'no foreground window' && c.before.hwnd !== 0 && c.beforeWindow && c.beforeWindow.pid !== c.beforeWindow.ownPid;
+    await st.test(name, { skip: taken && `the session's foreground was taken first by a "${c.beforeWindow.className}" window of process ${c.beforeWindow.pid}` }, () => {
       const resolve = (v) => (v === 'target' ? c.target : v === 'second' ? second : v);
       assert.deepStrictEqual(c.before, { hwnd: resolve(s.before), thread: s.beforeThread });
       const after = s.after === undefined ? c.target : resolve(s.after);

@@ -4,31 +4,12 @@
 
 #include <sddl.h>
 
+#include "owned.hpp"
 #include "priority_class.hpp"
 
 #include <vector>
 
 using napi_utils::Result;
-
-namespace {
-
-// Owns a kernel handle for the length of one call.
-class Handle {
- public:
-  explicit Handle(HANDLE h = nullptr) : h_(h) {}
-  ~Handle() {
-    if (h_) CloseHandle(h_);
-  }
-  Handle(const Handle&) = delete;
-  Handle& operator=(const Handle&) = delete;
-  HANDLE get() const { return h_; }
-  HANDLE* put() { return &h_; }
-
- private:
-  HANDLE h_;
-};
-
-}  // namespace
 
 std::string _SetPriority(unsigned long pid) {
   Handle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
@@ -42,7 +23,7 @@ std::string _SetPriority(unsigned long pid) {
 
 std::string _GetLogonSID() {
   Handle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.put())) return std::string();
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.out())) return std::string();
   DWORD size = 0;
   if (GetTokenInformation(token.get(), TokenGroups, nullptr, 0, &size) ||
       GetLastError() != ERROR_INSUFFICIENT_BUFFER || size < sizeof(TOKEN_GROUPS))

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "api.hpp"
+#include "owned.hpp"
 
 // The low 32 bits of root, sign-extended to a key handle: 2147483650 and
 // -2147483646 both give HKEY_LOCAL_MACHINE. Nothing is checked.
@@ -14,21 +15,6 @@ HKEY rootKey(long long root);
 // The low 32 bits of flags OR-ed into the function's own access.
 REGSAM accessMask(long long flags, REGSAM own);
 
-// An opened or created key, closed on every path out of the call.
-class Key {
- public:
-  Key() = default;
-  Key(const Key&) = delete;
-  Key& operator=(const Key&) = delete;
-  ~Key() {
-    if (handle_ != nullptr) RegCloseKey(handle_);
-  }
-  HKEY* out() { return &handle_; }
-  HKEY get() const { return handle_; }
-
- private:
-  HKEY handle_ = nullptr;
-};
 
 // Prints "LastError: <system text>" for a status, whatever DEBUG says.
 void printLastError(LONG status);

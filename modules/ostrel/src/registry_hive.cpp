@@ -11,18 +11,6 @@ static const char kRestore[] = "SeRestorePrivilege";
 
 namespace {
 
-class Token {
- public:
-  ~Token() {
-    if (handle_ != nullptr) CloseHandle(handle_);
-  }
-  HANDLE* out() { return &handle_; }
-  HANDLE get() const { return handle_; }
-
- private:
-  HANDLE handle_ = nullptr;
-};
-
 // Disables the named privileges, in order, when the call ends on any path
 // (exceptions included). The state before the call is not restored.
 class PrivilegesHeld {
@@ -59,7 +47,7 @@ class HivePrivileges {
 }  // namespace
 
 DWORD enablePrivilege(const char* privilegeName, bool enable) {
-  Token token;
+  Handle token;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.out())) {
     std::printf("Failed OpenProcessToken\n");
     return ERROR_FUNCTION_FAILED;

@@ -167,6 +167,20 @@ Napi::Value Foreground(const Napi::CallbackInfo& info) {
   return o;
 }
 
+// The class name and process id of a window (any process's).
+Napi::Value WindowClass(const Napi::CallbackInfo& info) {
+  HWND h = handleArg(info, 0);
+  wchar_t name[256] = {0};
+  int length = GetClassNameW(h, name, 256);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(h, &pid);
+  Napi::Object o = Napi::Object::New(info.Env());
+  o.Set("className", Napi::String::New(info.Env(), reinterpret_cast<const char16_t*>(name), length > 0 ? length : 0));
+  o.Set("pid", double(pid));
+  o.Set("ownPid", double(GetCurrentProcessId()));
+  return o;
+}
+
 Napi::Value SetForeground(const Napi::CallbackInfo& info) {
   BOOL ok = SetForegroundWindow(handleArg(info, 0));
   pump();
@@ -431,6 +445,7 @@ Napi::Object Init(Napi::Env env, Napi::Object exports) {
   exports.Set("foreground", Napi::Function::New(env, Foreground));
   exports.Set("firstTopLevel", Napi::Function::New(env, FirstTopLevel));
   exports.Set("setForeground", Napi::Function::New(env, SetForeground));
+  exports.Set("windowClass", Napi::Function::New(env, WindowClass));
   exports.Set("show", Napi::Function::New(env, Show));
   exports.Set("destroy", Napi::Function::New(env, Destroy));
   exports.Set("pump", Napi::Function::New(env, Pump));
