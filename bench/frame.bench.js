@@ -31,11 +31,19 @@ function compare(name, subjectFn, baselineFn, calls, rounds = 15) {
   const b = [];
   const ratios = [];
   for (let r = 0; r < rounds; r++) {
-    const pair = r % 2 ? [subject(calls), baseline(calls)] : [null, baseline(calls)];
-    if (pair[0] === null) pair[0] = subject(calls);
-    s.push(pair[0]);
-    b.push(pair[1]);
-    ratios.push(pair[0] / pair[1]);
+    // Which runs first alternates, so neither side always meets a warm cache.
+    let subjectNs;
+    let baselineNs;
+    if (r % 2) {
+      subjectNs = subject(calls);
+      baselineNs = baseline(calls);
+    } else {
+      baselineNs = baseline(calls);
+      subjectNs = subject(calls);
+    }
+    s.push(subjectNs);
+    b.push(baselineNs);
+    ratios.push(subjectNs / baselineNs);
   }
   console.log(`${name}: ${median(s).toFixed(1)} ns vs ${median(b).toFixed(1)} ns per call, ratio ${median(ratios).toFixed(2)}x`);
 }

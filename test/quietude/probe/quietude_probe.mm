@@ -3,18 +3,10 @@
 #import <Foundation/Foundation.h>
 
 #include "napi_utils.h"
+#include "napi_utils/autorelease_pool.h"
 #import "quietude_mac/monterey-macos-quietude.h"
 
 using napi_utils::Result;
-
-class Pool {
- public:
-  Pool() : pool_([[NSAutoreleasePool alloc] init]) {}
-  ~Pool() { [pool_ drain]; }
-
- private:
-  NSAutoreleasePool* pool_;
-};
 
 // The text of a value: JSON of a one-element list (so any kind can be
 // written), or "absent".
@@ -26,33 +18,33 @@ static std::string text(id value) {
 }
 
 NAPI_UTILS_METHOD(Instantiate) {
-  Pool pool;
+  napi_utils::AutoreleasePool pool;
   return Result::String(text([MontereyQuietude alloc]));
 }
 
 NAPI_UTILS_METHOD(GetActiveFocusMode) {
-  Pool pool;
+  napi_utils::AutoreleasePool pool;
   return Result::String(text([MontereyQuietude getActiveFocusMode]));
 }
 
 NAPI_UTILS_METHOD(ReadJSONData) {
   std::string path = napi_utils::get_string(info, 0);
-  Pool pool;
+  napi_utils::AutoreleasePool pool;
   return Result::String(text([MontereyQuietude readJSONData:[NSString stringWithUTF8String:path.c_str()]]));
 }
 
 NAPI_UTILS_METHOD(EnabledByAssertion) {
-  Pool pool;
+  napi_utils::AutoreleasePool pool;
   return Result::Boolean([MontereyQuietude enabledByAssertion]);
 }
 
 NAPI_UTILS_METHOD(EnabledBySchedule) {
-  Pool pool;
+  napi_utils::AutoreleasePool pool;
   return Result::Boolean([MontereyQuietude enabledBySchedule]);
 }
 
 NAPI_UTILS_METHOD(AllowedForBundleId) {
-  Pool pool;
+  napi_utils::AutoreleasePool pool;
   return Result::Boolean([MontereyQuietude allowedForBundleId]);
 }
 
