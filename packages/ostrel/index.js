@@ -1,0 +1,11 @@
+'use strict';
+// @desktop-addons/ostrel: the ostrel.node built for this platform (loader.js).
+module.exports = require('./loader')(__dirname);
+// The export names for ES module importers: Node reads them from this
+// statement, which never runs (the addon's table is known only once loaded).
+0 && (module.exports = {
+  SetWindowLongPtrW, EnableWindow, SetForegroundWindow, FindWindowEx, PostMessage,
+  SetJumpListToWindow, GetLogonSID, SetPriority, IsWindowVisible, ForceFocus,
+  CreateRegistryKey, SetRegistryKeyValue, IsRegistryKeyExists, GetRegistryKeyValues,
+  DeleteRegistryKey, LoadHive, UnloadHive, GetSubkeys, DeleteRegistryKeyTree, SaveRegistryKey,
+});

@@ -1,0 +1,5 @@
+// quietude: whether macOS Do Not Disturb (Focus) is holding notifications
+// back, for macOS arm64 and x86-64.
+
+/** Whether Do Not Disturb / Focus is holding notifications back now; false also when its store is missing or a platform failure was logged ("Failed to detect Quietude status: ..."), null on a native exception. */
+export declare function GetQuietude(): boolean | null;

@@ -1,0 +1,78 @@
+'use strict';
+// What gathering and packing share: the addon packages under packages/ with
+// their targets (each package.json's "desktopAddon" field: the binary's
+// name and, per <platform>-<arch>, the fixed build path it comes from), and
+// the check that a binary really is one for its target. The check keeps the
+// Linux stand-in builds of the macOS addons (ELF files) out of any darwin
+// slot, and anything else that is not the target's own format.
+const fs = require('fs');
+const path = require('path');
+
+const ROOT = path.resolve(__dirname, '..');
+const PACKAGES = path.join(ROOT, 'packages');
+
+// [{ dir, name, version, binary, builds }] of every package, sorted by directory.
+function listPackages() {
+  return fs.readdirSync(PACKAGES, { withFileTypes: true })
+    .filter((entry) => entry.isDirectory() && fs.existsSync(path.join(PACKAGES, entry.name, 'package.json')))
+    .map((entry) => {
+      const pkg = JSON.parse(fs.readFileSync(path.join(PACKAGES, entry.name, 'package.json'), 'utf8'));
+      return { dir: entry.name, name: pkg.name, version: pkg.version, ...pkg.desktopAddon };
+    })
+    .sort((a, b) => a.dir.localeCompare(b.dir));
+}
+
+const MACHO_CPU = { 0x0100000c: 'darwin-arm64', 0x01000007: 'darwin-x64' };
+
+// The targets a binary runs on, from its header: PE, ELF, Mach-O (thin or
+// universal). [] for anything else.
+function binaryTargets(bytes) {
+  const u16 = (at) => (at + 2 <= bytes.length ? bytes.readUInt16LE(at) : -1);
+  const u32 = (at, be) => (at + 4 <= bytes.length ? (be ? bytes.readUInt32BE(at) : bytes.readUInt32LE(at)) : -1);
+  if (bytes.length >= 64 && bytes.toString('latin1', 0, 2) === 'MZ') {
+    const pe = u32(0x3c);
+    const isPe = pe > 0 && u32(pe) === 0x00004550;
+    return isPe && u16(pe + 4) === 0x8664 ? ['win32-x64'] : [];
+  }
+  if (bytes.length >= 20 && bytes.toString('latin1', 0, 4) === '\x7fELF') {
+    return bytes[4] === 2 && bytes[5] === 1 && u16(18) === 62 ? ['linux-x64'] : [];
+  }
+  if (u32(0) === 0xfeedfacf) return MACHO_CPU[u32(4)] ? [MACHO_CPU[u32(4)]] : [];
+  if (u32(0, true) === 0xcafebabe) {
+    const count = u32(4, true);
+    const targets = [];
+    for (let i = 0; i < count && i < 16; i++) {
+      const cpu = MACHO_CPU[u32(8 + i * 20, true)];
+      if (cpu) targets.push(cpu);
+    }
+    return targets;
+  }
+  return [];
+}
+
+// Throws unless `file` is a binary for `target`.
+function checkBinary(file, target) {
+  const fd = fs.openSync(file, 'r');
+  const head = Buffer.alloc(4096);
+  let length;
+  try {
+    length = fs.readSync(fd, head, 0, head.length, 0);
+  } finally {
+    fs.closeSync(fd);
+  }
+  const targets = binaryTargets(head.subarray(0, length));
+  if (!targets.includes(target)) {
+    const what = targets.length ? `a binary for ${targets.join(', ')}` : 'no binary this project packages';
+    throw new Error(`${path.relative(ROOT, file)} is ${what}, not one for ${target}`);
+  }
+}
+
+// The directory after `name` on a command line, resolved; undefined without `name`.
+function dirOption(args, name) {
+  const at = args.indexOf(name);
+  if (at < 0) return undefined;
+  if (!args[at + 1]) throw new Error(`${name} needs a directory`);
+  return path.resolve(args[at + 1]);
+}
+
+module.exports = { ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, dirOption };

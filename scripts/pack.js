@@ -1,0 +1,113 @@
+#!/usr/bin/env node
+'use strict';
+// npm run pack: one tarball per addon package, in dist/.
+//   node scripts/pack.js [--prebuilds <dir>] [--out <dir>]
+// Each package is staged in a temporary directory from an allow-list, so a
+// tarball holds exactly: package.json, the loader (index.js and the shared
+// packages/loader.js), the declarations, the constants, README.md (the
+// addon's part of the repository README), LICENSE and the prebuilds of the
+// package's own targets, each checked to be a binary for its target.
+// Prebuilds come from <dir>/<package>/prebuilds/ (default: packages/, where
+// scripts/gather-prebuilds.js puts them).
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { ROOT, PACKAGES, listPackages, checkBinary, dirOption } = require('./pack-targets');
+
+const OWN_FILES = ['package.json', 'index.js', 'index.d.ts', 'constants.js', 'constants.d.ts'];
+
+// The lines of `text` from the heading line `heading` up to the next heading
+// of the same or a higher level.
+function section(text, heading) {
+  const lines = text.split('\n');
+  const start = lines.indexOf(heading);
+  if (start < 0) throw new Error(`README.md has no section "${heading}"`);
+  const level = heading.match(/^#+/)[0].length;
+  let end = start + 1;
+  while (end < lines.length && !(/^#+ /.test(lines[end]) && lines[end].match(/^#+/)[0].length <= level)) end++;
+  return lines.slice(start, end).join('\n').trim();
+}
+
+// A section with its headings moved up to level 2 (its own heading) and below.
+function lifted(text, heading) {
+  const by = heading.match(/^#+/)[0].length - 2;
+  return section(text, heading).replace(/^(#+) /gm, (all, hashes) => `${'#'.repeat(Math.max(2, hashes.length - by))} `);
+}
+
+function packageReadme(pkg, description) {
+  const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
+  return [
+    `# ${pkg.name}`,
+    '',
+    `${description}.`,
+    '',
+    lifted(readme, `### ${pkg.name}`),
+    '',
+    lifted(readme, '### Electron'),
+    '',
+    '## Licence',
+    '',
+    'MIT, see LICENSE.',
+    '',
+  ].join('\n');
+}
+
+// Stages one package in `stage`; returns the prebuilds it holds.
+function stagePackage(pkg, stage, prebuilds) {
+  const source = path.join(PACKAGES, pkg.dir);
+  for (const file of OWN_FILES) fs.copyFileSync(path.join(source, file), path.join(stage, file));
+  fs.copyFileSync(path.join(PACKAGES, 'loader.js'), path.join(stage, 'loader.js'));
+  fs.copyFileSync(path.join(ROOT, 'LICENSE'), path.join(stage, 'LICENSE'));
+  const { description } = JSON.parse(fs.readFileSync(path.join(source, 'package.json'), 'utf8'));
+  fs.writeFileSync(path.join(stage, 'README.md'), packageReadme(pkg, description));
+  const held = [];
+  for (const target of Object.keys(pkg.builds)) {
+    const file = path.join(prebuilds, pkg.dir, 'prebuilds', target, `${pkg.binary}.node`);
+    if (!fs.existsSync(file)) continue;
+    checkBinary(file, target);
+    const dest = path.join(stage, 'prebuilds', target, `${pkg.binary}.node`);
+    fs.mkdirSync(path.dirname(dest), { recursive: true });
+    fs.copyFileSync(file, dest);
+    held.push(target);
+  }
+  return held;
+}
+
+// Returns [{ name, tarball, prebuilds }], one per package.
+function pack({ prebuilds = PACKAGES, out = path.join(ROOT, 'dist') } = {}) {
+  fs.mkdirSync(out, { recursive: true });
+  const work = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pack-'));
+  try {
+    return listPackages().map((pkg) => {
+      const stage = path.join(work, pkg.dir);
+      fs.mkdirSync(stage);
+      const held = stagePackage(pkg, stage, prebuilds);
+      const base = `${pkg.name.replace(/^@/, '').replace('/', '-')}-`;
+      for (const old of fs.readdirSync(out)) {
+        if (old.startsWith(base) && old.endsWith('.tgz')) fs.rmSync(path.join(out, old));
+      }
+      const report = JSON.parse(execFileSync('npm', ['pack', stage, '--pack-destination', out, '--json', '--ignore-scripts', '--silent'], {
+        cwd: work,
+        encoding: 'utf8',
+      }));
+      return { name: pkg.name, tarball: path.join(out, report[0].filename), prebuilds: held };
+    });
+  } finally {
+    fs.rmSync(work, { recursive: true, force: true });
+  }
+}
+
+if (require.main === module) {
+  try {
+    const args = process.argv.slice(2);
+    for (const p of pack({ prebuilds: dirOption(args, '--prebuilds'), out: dirOption(args, '--out') })) {
+      console.log(`pack: ${path.relative(process.cwd(), p.tarball)} (prebuilds: ${p.prebuilds.join(', ') || 'none'})`);
+    }
+  } catch (error) {
+    console.error(`pack: ${error.message}`);
+    process.exit(1);
+  }
+}
+
+module.exports = { pack, section };
