@@ -18,33 +18,44 @@ const { ROOT, PACKAGES, listPackages, checkBinary, dirOption } = require('./pack
 const OWN_FILES = ['package.json', 'index.js', 'index.d.ts', 'constants.js', 'constants.d.ts'];
 
 // The lines of `text` from the heading line `heading` up to the next heading
-// of the same or a higher level.
-function section(text, heading) {
+// of the same or a higher level (of any level with `body`: the text before
+// its first subsection).
+function section(text, heading, { body = false } = {}) {
   const lines = text.split('\n');
   const start = lines.indexOf(heading);
   if (start < 0) throw new Error(`README.md has no section "${heading}"`);
   const level = heading.match(/^#+/)[0].length;
+  const ends = (line) => /^#+ /.test(line) && (body || line.match(/^#+/)[0].length <= level);
   let end = start + 1;
-  while (end < lines.length && !(/^#+ /.test(lines[end]) && lines[end].match(/^#+/)[0].length <= level)) end++;
-  return lines.slice(start, end).join('\n').trim();
+  while (end < lines.length && !ends(lines[end])) end++;
+  return lines.slice(start + 1, end).join('\n').trim();
 }
 
-// A section with its headings moved up to level 2 (its own heading) and below.
-function lifted(text, heading) {
-  const by = heading.match(/^#+/)[0].length - 2;
-  return section(text, heading).replace(/^(#+) /gm, (all, hashes) => `${'#'.repeat(Math.max(2, hashes.length - by))} `);
-}
-
+// The package's README: its part of the repository README.
 function packageReadme(pkg, description) {
   const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
+  const tarball = `${pkg.name.replace(/^@/, '').replace('/', '-')}-${pkg.version}.tgz`;
   return [
     `# ${pkg.name}`,
     '',
     `${description}.`,
     '',
-    lifted(readme, `### ${pkg.name}`),
+    '## Install',
     '',
-    lifted(readme, '### Electron'),
+    `\`npm install ${tarball}\` (no dependencies). The package installs on every platform;`,
+    `\`require('${pkg.name}')\` loads the binary for the running platform and architecture`,
+    `(\`prebuilds/<platform>-<arch>/${pkg.binary}.node\`) and throws an Error naming the builds the`,
+    `package has where there is none. \`require('${pkg.name}/constants')\` loads everywhere.`,
+    '',
+    '## API',
+    '',
+    section(readme, '## API reference', { body: true }),
+    '',
+    section(readme, `### ${pkg.name}`),
+    '',
+    '## Electron',
+    '',
+    section(readme, '### Electron'),
     '',
     '## Licence',
     '',

@@ -1,0 +1,48 @@
+// The macOS addons' declarations, and pomerine on Linux.
+import { GetQuietude } from '@desktop-addons/quietude';
+import { SetPriority, type SetPriorityResult } from '@desktop-addons/pomerine';
+import { Capture } from '@desktop-addons/screenshot';
+import { DETECT_FAILURE_LOG } from '@desktop-addons/quietude/constants';
+import { HIGHEST_PRIORITY, GETPRIORITY_ERROR, SETPRIORITY_ERROR, PRIORITY_CHANGE_SEPARATOR } from '@desktop-addons/pomerine/constants';
+import { DISPLAY_SIZE, CREATE_DESTINATION_FAILURE_LOG, WRITE_FAILURE_LOG } from '@desktop-addons/screenshot/constants';
+import { exact } from './expect';
+
+exact<ReturnType<typeof GetQuietude>, boolean | null>(true);
+exact<ReturnType<typeof SetPriority>, SetPriorityResult | null>(true);
+exact<ReturnType<typeof Capture>, null>(true);
+exact<typeof HIGHEST_PRIORITY, -20>(true);
+exact<typeof GETPRIORITY_ERROR, 'getpriority ERROR: '>(true);
+exact<typeof SETPRIORITY_ERROR, 'setpriority ERROR: '>(true);
+exact<typeof PRIORITY_CHANGE_SEPARATOR, ' -> '>(true);
+exact<typeof DETECT_FAILURE_LOG, 'Failed to detect Quietude status: '>(true);
+exact<typeof DISPLAY_SIZE, 0>(true);
+exact<typeof CREATE_DESTINATION_FAILURE_LOG, 'Failed to create CGImageDestination for '>(true);
+exact<typeof WRITE_FAILURE_LOG, 'Failed to write image to '>(true);
+
+// The answers as the addons word them.
+const priorities: SetPriorityResult[] = ['0 -> -20', '-20', '5 -> -20', 'getpriority ERROR: No such process', 'setpriority ERROR: Permission denied'];
+// @ts-expect-error: no answer reads like this
+const wrongPriority: SetPriorityResult = 'raised';
+
+const quiet = GetQuietude();
+if (quiet === null) console.log('native failure');
+Capture(0, 0, DISPLAY_SIZE, DISPLAY_SIZE, '/tmp/screen.png');
+Capture(100, 50, 0, 300, '/tmp/strip.png');
+
+// @ts-expect-error: GetQuietude may answer null
+const flag: boolean = GetQuietude();
+// @ts-expect-error: Capture answers nothing but null
+const written: boolean = Capture(0, 0, 0, 0, '/tmp/x.png');
+// @ts-expect-error: Capture needs the path
+Capture(0, 0, 0, 0);
+// @ts-expect-error: coordinates are numbers
+Capture('0', 0, 0, 0, '/tmp/x.png');
+// @ts-expect-error: a pid is a number
+SetPriority('1234');
+// @ts-expect-error: SetPriority may answer null
+const answer: string = SetPriority(1234);
+// @ts-expect-error: the constants module has no such name
+import { HKEY_CURRENT_USER } from '@desktop-addons/pomerine/constants';
+
+declare const console: { log(...args: unknown[]): void };
+export { priorities, wrongPriority, flag, written, answer, HKEY_CURRENT_USER };
