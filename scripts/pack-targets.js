@@ -63,7 +63,8 @@ function checkBinary(file, target) {
   const targets = binaryTargets(head.subarray(0, length));
   if (!targets.includes(target)) {
     const what = targets.length ? `a binary for ${targets.join(', ')}` : 'no binary this project packages';
-    throw new Error(`${path.relative(ROOT, file)} is ${what}, not one for ${target}`);
+    const shown = path.relative(ROOT, file).startsWith('..') ? file : path.relative(ROOT, file);
+    throw new Error(`${shown} is ${what}, not one for ${target}`);
   }
 }
 

@@ -113,7 +113,7 @@ if (require.main === module) {
   try {
     const args = process.argv.slice(2);
     for (const p of pack({ prebuilds: dirOption(args, '--prebuilds'), out: dirOption(args, '--out') })) {
-      console.log(`pack: ${path.relative(process.cwd(), p.tarball)} (prebuilds: ${p.prebuilds.join(', ') || 'none'})`);
+      console.log(`pack: ${p.tarball} (prebuilds: ${p.prebuilds.join(', ') || 'none'})`);
     }
   } catch (error) {
     console.error(`pack: ${error.message}`);
