@@ -1,0 +1,239 @@
+'use strict';
+// The package check: `npm run pack`, the tarballs installed into a scratch
+// application with `npm install --offline` (no registry: the packages have
+// no dependencies), and there each package required by name, as a host
+// application does: pomerine in Linux node (SetPriority on a child the
+// scenario starts), quietude and screenshot in Linux node (the error naming
+// their builds), ostrel in the Windows node.exe under Wine (registry reads),
+// every constants module in both. The release's darwin binaries come from
+// Macs; here Mach-O headers stand in for them, so the tarballs carry every
+// slot a release fills (they are never loaded on this platform).
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+const { ROOT, runScenario } = require('../harness');
+const { EXPORTS, OSTREL } = require('../ostrel/common');
+const { listPackages } = require('../../scripts/pack-targets');
+const { gather } = require('../../scripts/gather-prebuilds');
+const { section } = require('../../scripts/pack');
+
+const lane = {
+  skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'the package check runs on linux-x64'
+    : !fs.existsSync(OSTREL) ? `${OSTREL} not built` : false,
+};
+
+// What a release holds: this machine's builds, and the Mac builds (headers
+// standing in for them).
+function releasePrebuilds(dir) {
+  gather({ to: dir });
+  const cpu = { 'darwin-arm64': 0x0100000c, 'darwin-x64': 0x01000007 };
+  for (const pkg of listPackages()) {
+    for (const target of Object.keys(pkg.builds).filter((t) => cpu[t])) {
+      const header = Buffer.alloc(64);
+      header.writeUInt32LE(0xfeedfacf, 0);
+      header.writeUInt32LE(cpu[target], 4);
+      const file = path.join(dir, pkg.dir, 'prebuilds', target, `${pkg.binary}.node`);
+      fs.mkdirSync(path.dirname(file), { recursive: true });
+      fs.writeFileSync(file, header);
+    }
+  }
+}
+
+let made;
+// Packs once and installs the tarballs into a fresh application directory.
+function release() {
+  if (made) return made;
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'package-check-'));
+  const prebuilds = path.join(dir, 'prebuilds');
+  const dist = path.join(dir, 'dist');
+  const app = path.join(dir, 'app');
+  releasePrebuilds(prebuilds);
+  execFileSync('npm', ['run', 'pack', '--silent', '--', '--prebuilds', prebuilds, '--out', dist], { cwd: ROOT, stdio: 'pipe' });
+  const tarballs = fs.readdirSync(dist).sort().map((f) => path.join(dist, f));
+  fs.mkdirSync(app);
+  fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'host-app', version: '1.0.0', private: true }));
+  execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', '--ignore-scripts', '--cache', path.join(dir, 'npm-cache'), ...tarballs], {
+    cwd: app,
+    stdio: 'pipe',
+  });
+  made = { dir, dist, app, tarballs };
+  return made;
+}
+
+test.after(() => made && fs.rmSync(made.dir, { recursive: true, force: true }));
+
+const PACKAGES = listPackages();
+
+// The export names an index.js gives ES module importers.
+const esNames = (index) => index.match(/0 && \(module\.exports = \{([^}]*)\}\)/)[1].split(',').map((s) => s.trim()).filter(Boolean);
+
+test('npm run pack: one tarball per package, each holding exactly the package files', lane, async (t) => {
+  const { tarballs } = release();
+  assert.deepStrictEqual(tarballs.map((f) => path.basename(f)), PACKAGES.map((p) => `desktop-addons-${p.dir}-${p.version}.tgz`));
+  for (const [i, pkg] of PACKAGES.entries()) {
+    await t.test(pkg.name, () => {
+      const listed = execFileSync('tar', ['-tzf', tarballs[i]], { encoding: 'utf8' }).trim().split('\n').sort();
+      const expected = [
+        'LICENSE', 'README.md', 'constants.d.ts', 'constants.js', 'index.d.ts', 'index.js', 'loader.js', 'package.json',
+        ...Object.keys(pkg.builds).map((target) => `prebuilds/${target}/${pkg.binary}.node`),
+      ].map((f) => `package/${f}`).sort();
+      assert.deepStrictEqual(listed, expected);
+      const read = (file) => execFileSync('tar', ['-xzOf', tarballs[i], `package/${file}`]);
+      // The real loader, not the source tree's forwarder to it.
+      assert.deepStrictEqual(read('loader.js'), fs.readFileSync(path.join(ROOT, 'packages', 'loader.js')));
+      assert.deepStrictEqual(read('LICENSE'), fs.readFileSync(path.join(ROOT, 'LICENSE')));
+      const manifest = JSON.parse(read('package.json'));
+      assert.strictEqual(manifest.name, pkg.name);
+      for (const field of ['os', 'cpu', 'dependencies', 'scripts']) assert.strictEqual(manifest[field], undefined, field);
+      assert.strictEqual(manifest.license, 'MIT');
+      const readme = read('README.md').toString();
+      assert.ok(readme.startsWith(`# ${pkg.name}\n`));
+      for (const name of esNames(read('index.js').toString())) assert.ok(readme.includes(`| \`${name}\` |`), name);
+    });
+  }
+});
+
+// The constants every host sees, whatever its platform.
+const CONSTANTS = {
+  '@desktop-addons/ostrel/constants': {
+    HKEY_CLASSES_ROOT: 2147483648, HKEY_CURRENT_USER: 2147483649, HKEY_LOCAL_MACHINE: 2147483650, HKEY_USERS: 2147483651,
+    HKEY_CURRENT_CONFIG: 2147483653, REG_NONE: 0, REG_SZ: 1, REG_EXPAND_SZ: 2, REG_BINARY: 3, REG_DWORD: 4,
+    REG_MULTI_SZ: 7, REG_QWORD: 11, KEY_WOW64_64KEY: 256, KEY_WOW64_32KEY: 512, GWL_EXSTYLE: -20, GWL_STYLE: -16,
+    GWLP_USERDATA: -21, WM_CLOSE: 16, WM_SYSCOMMAND: 274, PRIORITY_NORMAL: 'NORMAL', PRIORITY_BELOW_NORMAL: 'BELOW',
+  },
+  '@desktop-addons/quietude/constants': { DETECT_FAILURE_LOG: 'Failed to detect Quietude status: ' },
+  '@desktop-addons/pomerine/constants': { HIGHEST_PRIORITY: -20, GETPRIORITY_ERROR: 'getpriority ERROR: ', SETPRIORITY_ERROR: 'setpriority ERROR: ' },
+  '@desktop-addons/screenshot/constants': { DISPLAY_SIZE: 0, WRITE_FAILURE_LOG: 'Failed to write image to ' },
+};
+const constantsSeen = (results) => Object.fromEntries(Object.entries(CONSTANTS).map(([id, want], i) =>
+  [id, Object.fromEntries(Object.keys(want).map((k) => [k, results[i][k]]))]));
+
+// Runs in the child: requires the packages by name from the application.
+const loadConstants = `(app) => ${JSON.stringify(Object.keys(CONSTANTS))}.map((id) => ({ ...app(id) }))`;
+const errorOf = `(app, id) => { try { app(id); return 'loaded'; } catch (e) { return [e instanceof Error, e.message]; } }`;
+
+test('installed by name in Linux node', lane, () => {
+  const { app } = release();
+  const r = runScenario({
+    env: { APP: app },
+    scenario: `(addon, record, require) => {
+      const app = require('module').createRequire(require('path').join(process.env.APP, 'package.json'));
+      const os = require('os');
+      const constants = (${loadConstants})(app);
+      const errorOf = ${errorOf};
+      record(['quietude', 'screenshot', 'ostrel'].map((name) => errorOf(app, '@desktop-addons/' + name)));
+      const pomerine = app('@desktop-addons/pomerine');
+      record(Object.keys(pomerine));
+      const child = require('child_process').spawn('sleep', ['30'], { stdio: 'ignore' });
+      try {
+        const before = os.getPriority(child.pid);
+        record([before, pomerine.SetPriority(child.pid), os.getPriority(child.pid)]);
+      } finally {
+        child.kill('SIGKILL');
+      }
+      record(constants);
+    }`,
+  });
+  assert.strictEqual(r.failure, null);
+  const [errors, keys, [before, answer, after], constants] = r.results;
+  assert.deepStrictEqual(errors, [
+    [true, 'quietude has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
+    [true, 'screenshot has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
+    [true, 'ostrel has no build for linux-x64 (built for win32-x64)'],
+  ]);
+  assert.deepStrictEqual(keys, ['SetPriority']);
+  if (process.getuid() === 0) {
+    assert.deepStrictEqual([answer, after], [before === -20 ? '-20' : `${before} -> -20`, -20]);
+  } else {
+    assert.deepStrictEqual([answer, after], ['setpriority ERROR: Permission denied', before]);
+  }
+  assert.deepStrictEqual(constantsSeen(constants), CONSTANTS);
+  assert.strictEqual(r.stdout, '');
+});
+
+test('installed by name in the Windows node.exe under Wine', lane, () => {
+  const { app } = release();
+  const wine = require('../hosts/wine');
+  const r = runScenario({
+    host: 'wine',
+    env: { APP: wine.toHostPath(app) },
+    scenario: `(addon, record, require) => {
+      const app = require('module').createRequire(require('path').join(process.env.APP, 'package.json'));
+      const constants = (${loadConstants})(app);
+      const errorOf = ${errorOf};
+      record(['quietude', 'screenshot', 'pomerine'].map((name) => errorOf(app, '@desktop-addons/' + name)));
+      const ostrel = app('@desktop-addons/ostrel');
+      const { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, REG_SZ, REG_DWORD } = app('@desktop-addons/ostrel/constants');
+      record(Object.keys(ostrel));
+      const key = 'Software\\\\Microsoft\\\\Windows NT\\\\CurrentVersion';
+      const values = ostrel.GetRegistryKeyValues(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY);
+      record([ostrel.IsRegistryKeyExists(HKEY_LOCAL_MACHINE, key, KEY_WOW64_64KEY), typeof values.ProductName, typeof values.CurrentVersion]);
+      const own = 'Software\\\\desktop-addons-package-check-' + process.pid;
+      record([
+        ostrel.CreateRegistryKey(HKEY_CURRENT_USER, own, 0),
+        ostrel.SetRegistryKeyValue(HKEY_CURRENT_USER, own, 0, 'Theme', 'dark', REG_SZ),
+        ostrel.SetRegistryKeyValue(HKEY_CURRENT_USER, own, 0, 'Count', 300, REG_DWORD),
+        ostrel.GetRegistryKeyValues(HKEY_CURRENT_USER, own, 0),
+        ostrel.DeleteRegistryKeyTree(HKEY_CURRENT_USER, own),
+      ].map((v) => (v === undefined ? 'undefined' : v)));
+      record(constants);
+    }`,
+  });
+  assert.strictEqual(r.failure, null);
+  const [errors, keys, system, own, constants] = r.results;
+  assert.deepStrictEqual(errors, [
+    [true, 'quietude has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
+    [true, 'screenshot has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
+    [true, 'pomerine has no build for win32-x64 (built for darwin-arm64, darwin-x64, linux-x64)'],
+  ]);
+  assert.deepStrictEqual(keys, EXPORTS);
+  assert.deepStrictEqual(system, [true, 'string', 'string']);
+  assert.deepStrictEqual(own, ['undefined', 'undefined', 'undefined', { Theme: 'dark', Count: 300 }, true]);
+  assert.deepStrictEqual(constantsSeen(constants), CONSTANTS);
+  assert.strictEqual(r.stdout, '');
+});
+
+test('ES module hosts import the exports and constants by name', lane, () => {
+  const { app } = release();
+  const probe = path.join(app, 'probe.mjs');
+  fs.writeFileSync(probe, [
+    "import { SetPriority } from '@desktop-addons/pomerine';",
+    "import * as ostrel from '@desktop-addons/ostrel/constants';",
+    "import { HKEY_CURRENT_USER } from '@desktop-addons/ostrel/constants';",
+    'console.log(JSON.stringify([typeof SetPriority, HKEY_CURRENT_USER, ostrel.REG_DWORD]));',
+  ].join('\n'));
+  assert.strictEqual(execFileSync(process.execPath, [probe], { encoding: 'utf8', cwd: app }), '["function",2147483649,4]\n');
+  // Every export of the Windows addon is an ES name too (read from index.js,
+  // as Node does, without loading the binary).
+  const index = fs.readFileSync(path.join(app, 'node_modules', '@desktop-addons', 'ostrel', 'index.js'), 'utf8');
+  assert.deepStrictEqual(esNames(index), EXPORTS);
+});
+
+test("the README's JavaScript and TypeScript examples compile against the installed packages", lane, () => {
+  const { app } = release();
+  const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
+  const code = (heading, lang) => {
+    const m = section(readme, heading).match(new RegExp('```' + lang + '\\n([^]*?)```'));
+    assert.ok(m, `README ${heading} has a ${lang} block`);
+    return m[1];
+  };
+  fs.writeFileSync(path.join(app, 'example.js'), code('### JavaScript', 'js'));
+  fs.writeFileSync(path.join(app, 'example.ts'), code('### TypeScript', 'ts'));
+  // What @types/node gives an application, as far as the examples use it.
+  fs.writeFileSync(path.join(app, 'host.d.ts'), [
+    'declare var process: { platform: string; pid: number };',
+    'declare function require(id: string): any;',
+  ].join('\n'));
+  fs.writeFileSync(path.join(app, 'tsconfig.json'), JSON.stringify({
+    compilerOptions: { strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', types: [], allowJs: true, checkJs: true },
+    files: ['host.d.ts', 'example.js', 'example.ts'],
+  }));
+  try {
+    execFileSync(path.join(ROOT, 'node_modules', '.bin', 'tsc'), ['--noEmit', '--strict', '-p', path.join(app, 'tsconfig.json')], { encoding: 'utf8' });
+  } catch (error) {
+    assert.fail(`tsc reported:\n${error.stdout}${error.stderr}`);
+  }
+});
