@@ -85,6 +85,16 @@ function stagePackage(pkg, stage, prebuilds) {
   return held;
 }
 
+// Runs npm without a shell: the npm that runs this script (npm run pack),
+// else on Windows the npm beside node.exe, else npm on PATH.
+function npm(args, cwd) {
+  const beside = path.join(path.dirname(process.execPath), 'node_modules', 'npm', 'bin', 'npm-cli.js');
+  const cli = /\.c?js$/.test(process.env.npm_execpath || '') ? process.env.npm_execpath
+    : process.platform === 'win32' && fs.existsSync(beside) ? beside : null;
+  const options = { cwd, encoding: 'utf8' };
+  return cli ? execFileSync(process.execPath, [cli, ...args], options) : execFileSync('npm', args, options);
+}
+
 // Returns [{ name, tarball, prebuilds }], one per package.
 function pack({ prebuilds = PACKAGES, out = path.join(ROOT, 'dist') } = {}) {
   fs.mkdirSync(out, { recursive: true });
@@ -98,10 +108,7 @@ function pack({ prebuilds = PACKAGES, out = path.join(ROOT, 'dist') } = {}) {
       for (const old of fs.readdirSync(out)) {
         if (old.startsWith(base) && old.endsWith('.tgz')) fs.rmSync(path.join(out, old));
       }
-      const report = JSON.parse(execFileSync('npm', ['pack', stage, '--pack-destination', out, '--json', '--ignore-scripts', '--silent'], {
-        cwd: work,
-        encoding: 'utf8',
-      }));
+      const report = JSON.parse(npm(['pack', stage, '--pack-destination', out, '--json', '--ignore-scripts', '--silent'], work));
       return { name: pkg.name, tarball: path.join(out, report[0].filename), prebuilds: held };
     });
   } finally {

@@ -73,6 +73,9 @@ const esNames = (index) => index.match(/0 && \(module\.exports = \{([^}]*)\}\)/)
 test('npm run pack: one tarball per package, each holding exactly the package files', lane, async (t) => {
   const { tarballs } = release();
   assert.deepStrictEqual(tarballs.map((f) => path.basename(f)), PACKAGES.map((p) => `desktop-addons-${p.dir}-${p.version}.tgz`));
+  // One version for the four, and the changelog says what it holds.
+  assert.deepStrictEqual(new Set(PACKAGES.map((p) => p.version)).size, 1);
+  assert.match(fs.readFileSync(path.join(ROOT, 'CHANGELOG.md'), 'utf8'), new RegExp(`^## ${PACKAGES[0].version.replace(/\./g, '\\.')} `, 'm'));
   for (const [i, pkg] of PACKAGES.entries()) {
     await t.test(pkg.name, () => {
       const listed = execFileSync('tar', ['-tzf', tarballs[i]], { encoding: 'utf8' }).trim().split('\n').sort();
