@@ -19,6 +19,7 @@ const { EXPORTS, OSTREL } = require('../ostrel/common');
 const { listPackages } = require('../../scripts/pack-targets');
 const { gather } = require('../../scripts/gather-prebuilds');
 const { section } = require('../../scripts/pack');
+const { typecheck } = require('./tsc');
 
 const lane = {
   skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'the package check runs on linux-x64'
@@ -234,9 +235,5 @@ test("the README's JavaScript and TypeScript examples compile against the instal
     compilerOptions: { strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', types: [], allowJs: true, checkJs: true },
     files: ['host.d.ts', 'example.js', 'example.ts'],
   }));
-  try {
-    execFileSync(path.join(ROOT, 'node_modules', '.bin', 'tsc'), ['--noEmit', '--strict', '-p', path.join(app, 'tsconfig.json')], { encoding: 'utf8' });
-  } catch (error) {
-    assert.fail(`tsc reported:\n${error.stdout}${error.stderr}`);
-  }
+  typecheck(path.join(app, 'tsconfig.json'));
 });

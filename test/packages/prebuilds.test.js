@@ -45,30 +45,41 @@ function put(file, bytes) {
 }
 
 test('binary formats by target', async (t) => {
-  const elf32 = fs.readFileSync(build('linux-v3', 'pomerine')).subarray(0, 64);
-  elf32[4] = 1;
-  const i386 = Buffer.from(fs.readFileSync(build('windows-x64', 'ostrel')).subarray(0, 4096));
-  i386.writeUInt16LE(0x14c, i386.readUInt32LE(0x3c) + 4);
   const cases = [
-    ['the mingw ostrel.node', () => fs.readFileSync(build('windows-x64', 'ostrel')), ['win32-x64']],
-    ['the Linux pomerine.node', () => fs.readFileSync(build('linux-v3', 'pomerine')), ['linux-x64']],
-    ['the GNUstep stand-in quietude.node', () => fs.readFileSync(build('linux-v3', 'quietude')), ['linux-x64']],
-    ['the X11 stand-in screenshot.node', () => fs.readFileSync(build('linux-v3', 'screenshot')), ['linux-x64']],
     ['a Mach-O for arm64', () => macho(ARM64), ['darwin-arm64']],
     ['a Mach-O for x86-64', () => macho(X86_64), ['darwin-x64']],
     ['a Mach-O for another CPU', () => macho(0x12), []],
     ['a universal Mach-O', () => universal(X86_64, ARM64), ['darwin-x64', 'darwin-arm64']],
-    ['a 32-bit ELF', () => elf32, []],
-    ['a 32-bit PE', () => i386, []],
     ['text', () => Buffer.from('#!/bin/sh\necho not a binary\n'), []],
     ['nothing', () => Buffer.alloc(0), []],
   ];
   for (const [name, bytes, targets] of cases) {
     await t.test(name, () => assert.deepStrictEqual(binaryTargets(bytes()), targets));
   }
+  // The builds of this lane, and each with its machine type changed.
+  const real = [
+    ['the mingw ostrel.node', build('windows-x64', 'ostrel'), ['win32-x64'], (b) => b.writeUInt16LE(0x14c, b.readUInt32LE(0x3c) + 4), 'as 32-bit PE'],
+    ['the Linux pomerine.node', build('linux-v3', 'pomerine'), ['linux-x64'], (b) => { b[4] = 1; }, 'as 32-bit ELF'],
+    ['the GNUstep stand-in quietude.node', build('linux-v3', 'quietude'), ['linux-x64']],
+    ['the X11 stand-in screenshot.node', build('linux-v3', 'screenshot'), ['linux-x64']],
+  ];
+  for (const [name, file, targets, change, changed] of real) {
+    await t.test(name, { skip: built(file) }, () => {
+      const bytes = fs.readFileSync(file);
+      assert.deepStrictEqual(binaryTargets(bytes), targets);
+      if (!change) return;
+      const head = Buffer.from(bytes.subarray(0, 4096));
+      change(head);
+      assert.deepStrictEqual(binaryTargets(head), [], changed);
+    });
+  }
 });
 
-test('gather takes what this machine built, never the stand-ins', { skip: built(build('windows-x64', 'ostrel')) }, (t) => {
+// What this Linux lane builds (a Mac gathers its own darwin builds instead).
+const linuxLane = process.platform !== 'linux' ? 'expectations of the Linux lane'
+  : built(build('windows-x64', 'ostrel')) || built(build('linux-v3', 'quietude'));
+
+test('gather takes what this machine built, never the stand-ins', { skip: linuxLane }, (t) => {
   const to = scratch(t);
   const copied = gather({ to }).map((c) => [c.package, c.target, path.relative(ROOT, c.from)]);
   assert.deepStrictEqual(copied, [
@@ -91,7 +102,7 @@ test('gather keeps the prebuilds other machines built and refuses a binary of th
     assert.deepStrictEqual(copied, ['@desktop-addons/quietude darwin-arm64', '@desktop-addons/screenshot darwin-arm64']);
     assert.deepStrictEqual(fs.readdirSync(path.join(to, 'screenshot', 'prebuilds')).sort(), ['darwin-arm64', 'darwin-x64']);
   });
-  await t.test('a stand-in where the x86-64 Mac build belongs', (t) => {
+  await t.test('a stand-in where the x86-64 Mac build belongs', { skip: built(build('linux-v3', 'quietude')) }, (t) => {
     const from = scratch(t);
     const to = scratch(t);
     put(path.join(from, 'build', 'macos-x64', 'quietude.node'), fs.readFileSync(build('linux-v3', 'quietude')));

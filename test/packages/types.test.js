@@ -8,18 +8,13 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { execFileSync } = require('child_process');
 const { ROOT } = require('../harness');
 const { listPackages } = require('../../scripts/pack-targets');
+const { typecheck } = require('./tsc');
 
-const TSC = path.join(ROOT, 'node_modules', '.bin', 'tsc');
 
 test('declarations: tsc --noEmit --strict over the type tests', () => {
-  try {
-    execFileSync(TSC, ['--noEmit', '--strict', '-p', path.join(__dirname, 'types', 'tsconfig.json')], { encoding: 'utf8' });
-  } catch (error) {
-    assert.fail(`tsc reported:\n${error.stdout}${error.stderr}`);
-  }
+  typecheck(path.join(__dirname, 'types', 'tsconfig.json'));
 });
 
 // `export declare const NAME: <literal>;` lines of a constants.d.ts.
