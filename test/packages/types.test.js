@@ -12,7 +12,6 @@ const { ROOT } = require('../harness');
 const { listPackages } = require('../../scripts/pack-targets');
 const { typecheck } = require('./tsc');
 
-
 test('declarations: tsc --noEmit --strict over the type tests', () => {
   typecheck(path.join(__dirname, 'types', 'tsconfig.json'));
 });
