@@ -99,3 +99,23 @@ test('GetSubkeys', lane, async (t) => {
     },
   ], { name: 'subkeys' });
 });
+
+// A real access list (Windows only: Wine enforces none, which the seam of
+// the read-only case above stands in for). The probe gives the key an access
+// list that grants everyone reading and nothing else; the reads work, every
+// export that asks for more is refused with 5, and nothing changes.
+test('a key whose access list grants reading only', lane, async (t) => {
+  const on = ['windows'];
+  const denied = (text) => [text, [lastError(5), text]];
+  const [createText, createLines] = denied('ERROR Failed to create key. Error returned from system call: 5');
+  const [openText, openLines] = denied('ERROR Failed to open key. Error returned from system call: 5');
+  const [treeText, treeLines] = denied('ERROR Failed to delete registry key tree. Error returned from system call: 5');
+  await checkTable(t, [
+    { name: 'listed, tested and read', on, setup: (p, c) => [p.WriteValue(c.HKCU, c.K + '\\RO\\sub', 'v', 4, '00000000'), p.Protect(c.HKCU, c.K + '\\RO', 'D:P(A;;KR;;;WD)')], call: (a, c) => [a.GetSubkeys(c.HKCU, c.K + '\\RO'), a.IsRegistryKeyExists(c.HKCU, c.K + '\\RO', 0), a.GetRegistryKeyValues(c.HKCU, c.K + '\\RO', 0)], result: [['sub'], true, {}] },
+    { name: 'SetRegistryKeyValue: the open is refused', on, snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.SetRegistryKeyValue(c.HKCU, c.K + '\\RO', 0, 'x', 'v', 1), result: openText, lines: openLines },
+    { name: 'CreateRegistryKey below it: refused', on, snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.CreateRegistryKey(c.HKCU, c.K + '\\RO\\new', 0), result: createText, lines: createLines },
+    { name: 'DeleteRegistryKeyTree: refused, nothing deleted', on, snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.DeleteRegistryKeyTree(c.HKCU, c.K + '\\RO'), result: treeText, lines: treeLines },
+    // The list is given back so that the table's key can be removed.
+    { name: 'SaveRegistryKey: the open is refused', on, call: (a, c) => a.SaveRegistryKey(c.HKCU, c.K + '\\RO', 0, 'C:\\never.hiv'), check: (p, c) => p.Protect(c.HKCU, c.K + '\\RO', 'D:(A;;KA;;;WD)'), result: openText, lines: openLines, expectCheck: 0 },
+  ], { name: 'acl' });
+});

@@ -1,0 +1,55 @@
+// COM of winhelper.node: COM on the JavaScript thread, and the registration
+// of the COM test double (platform/windows) in the test prefix.
+#include "helper.hpp"
+
+#include <objbase.h>
+
+namespace winhelper {
+namespace {
+
+Napi::Value CoInit(const Napi::CallbackInfo& info) {
+  DWORD flags = info.Length() > 0 ? info[0].As<Napi::Number>().Uint32Value() : DWORD(COINIT_APARTMENTTHREADED);
+  return Napi::Number::New(info.Env(), double(CoInitializeEx(nullptr, flags)));
+}
+
+Napi::Value CoUninit(const Napi::CallbackInfo& info) {
+  CoUninitialize();
+  return info.Env().Undefined();
+}
+
+// Registers the COM test double's DLL for its two classes in the test prefix.
+// Windows consults HKCU\Software\Classes before the machine's classes; Wine 8
+// reads only the machine's (its HKEY_CLASSES_ROOT does not merge the user's),
+// so the entries go under both roots.
+Napi::Value RegisterDouble(const Napi::CallbackInfo& info) {
+  std::wstring dll = wide(info[0].As<Napi::String>().Utf8Value());
+  static const wchar_t* const clsids[] = {L"{77F10CF0-3DB5-4966-B520-B7C54FD35ED6}",
+                                          L"{2D3468C1-36A7-43B6-AC24-D3F02FD9607A}"};
+  LONG status = ERROR_SUCCESS;
+  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
+    for (const wchar_t* clsid : clsids) {
+      std::wstring path = std::wstring(L"Software\\Classes\\CLSID\\") + clsid + L"\\InprocServer32";
+      HKEY key;
+      status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
+      if (status != ERROR_SUCCESS) return Napi::Number::New(info.Env(), double(status));
+      status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
+                              DWORD((dll.size() + 1) * sizeof(wchar_t)));
+      static const wchar_t both[] = L"Both";
+      if (status == ERROR_SUCCESS)
+        status = RegSetValueExW(key, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(both), sizeof both);
+      RegCloseKey(key);
+      if (status != ERROR_SUCCESS) return Napi::Number::New(info.Env(), double(status));
+    }
+  }
+  return Napi::Number::New(info.Env(), double(status));
+}
+
+}  // namespace
+
+void addCom(Napi::Env env, Napi::Object exports) {
+  exports.Set("coInitialize", Napi::Function::New(env, CoInit));
+  exports.Set("coUninitialize", Napi::Function::New(env, CoUninit));
+  exports.Set("registerDouble", Napi::Function::New(env, RegisterDouble));
+}
+
+}  // namespace winhelper
