@@ -18,6 +18,7 @@ test.after(stop);
 // export and of the frame's exception path.
 function fixture(addon, c) {
   c.helper.registerDouble(c.paths.double);
+  c.teardown = () => c.helper.unregisterDouble();
   c.helper.coInitialize(2);
   const w = c.helper.createWindow('OstrelHostile', true);
   const revoked = () => { const p = Proxy.revocable({ title: 'x' }, {}); p.revoke(); return p.proxy; };

@@ -21,6 +21,7 @@ function fixture(addon, c) {
   c.mark = () => { c.from = c.log().length; };
   c.since = () => c.log().slice(c.from);
   c.helper.registerDouble(c.paths.double);
+  c.teardown = () => c.helper.unregisterDouble();
   const coInit = process.env.COM !== 'none' ? c.helper.coInitialize(2) : undefined;
   // Warm-up: the first COM use loads DLLs and makes handles the process keeps
   // (without COM on the thread as well). So does the first native exception

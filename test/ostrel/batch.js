@@ -27,7 +27,8 @@
 // paths of the test programs, `data` (any JSON the table passes; the
 // environment would not carry non-ASCII text into Wine intact) and `fx`,
 // what the table's fixture(addon, ctx) answered (a setup may add to it;
-// the expectations see it as the last case left it). Around every call the
+// the expectations see it as the last case left it). A fixture that changes
+// something outside the child sets ctx.teardown, run after the last case. Around every call the
 // child counts the process's open handles (the probe's count, the one
 // witness) and notes where its output begins and ends, so each case's lines
 // are compared byte for byte on their own. Results travel back as
@@ -93,6 +94,8 @@ function childBatch(addon, record, require) {
     }
     record(out);
   }
+  // A fixture may leave what it changed outside the child to undo.
+  if (ctx.teardown) ctx.teardown();
   // The fixture record as the cases left it (a setup may add to it).
   record({ fx: plain(ctx.fx), prelude });
   probe.DeleteTree(ctx.HKCU, ctx.K);

@@ -17,18 +17,27 @@ Napi::Value CoUninit(const Napi::CallbackInfo& info) {
   return info.Env().Undefined();
 }
 
-// Registers the COM test double's DLL for its two classes in the test prefix.
-// Windows consults HKCU\Software\Classes before the machine's classes; Wine 8
-// reads only the machine's (its HKEY_CLASSES_ROOT does not merge the user's),
-// so the entries go under both roots.
+const wchar_t* const kClasses[] = {L"Software\\Classes\\CLSID\\{77F10CF0-3DB5-4966-B520-B7C54FD35ED6}",
+                                  L"Software\\Classes\\CLSID\\{2D3468C1-36A7-43B6-AC24-D3F02FD9607A}"};
+
+// Wine's ntdll says its version; Windows' has no such entry.
+bool underWine() {
+  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
+}
+
+// Registers the COM test double's DLL for its two classes. Windows consults
+// HKCU\Software\Classes before the machine's classes, so there the user's
+// entries are enough and the machine's real registration of the shell's
+// classes is never touched. Wine 8 reads only the machine's (its
+// HKEY_CLASSES_ROOT does not merge the user's), and its prefix is the
+// test's own, so there the entries go under both roots.
 Napi::Value RegisterDouble(const Napi::CallbackInfo& info) {
   std::wstring dll = wide(info[0].As<Napi::String>().Utf8Value());
-  static const wchar_t* const clsids[] = {L"{77F10CF0-3DB5-4966-B520-B7C54FD35ED6}",
-                                          L"{2D3468C1-36A7-43B6-AC24-D3F02FD9607A}"};
   LONG status = ERROR_SUCCESS;
   for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    for (const wchar_t* clsid : clsids) {
-      std::wstring path = std::wstring(L"Software\\Classes\\CLSID\\") + clsid + L"\\InprocServer32";
+    if (root == HKEY_LOCAL_MACHINE && !underWine()) break;
+    for (const wchar_t* cls : kClasses) {
+      std::wstring path = std::wstring(cls) + L"\\InprocServer32";
       HKEY key;
       status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
       if (status != ERROR_SUCCESS) return Napi::Number::New(info.Env(), double(status));
@@ -44,12 +53,25 @@ Napi::Value RegisterDouble(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), double(status));
 }
 
+// Takes the user's entries away again, so that on Windows the shell's own
+// classes answer once the test is over. (A Wine prefix is thrown away.)
+Napi::Value UnregisterDouble(const Napi::CallbackInfo& info) {
+  LONG status = ERROR_SUCCESS;
+  for (const wchar_t* cls : kClasses) {
+    LONG s = RegDeleteTreeW(HKEY_CURRENT_USER, cls);
+    if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) status = s;
+    if (s == ERROR_SUCCESS) RegDeleteKeyW(HKEY_CURRENT_USER, cls);
+  }
+  return Napi::Number::New(info.Env(), double(status));
+}
+
 }  // namespace
 
 void addCom(Napi::Env env, Napi::Object exports) {
   exports.Set("coInitialize", Napi::Function::New(env, CoInit));
   exports.Set("coUninitialize", Napi::Function::New(env, CoUninit));
   exports.Set("registerDouble", Napi::Function::New(env, RegisterDouble));
+  exports.Set("unregisterDouble", Napi::Function::New(env, UnregisterDouble));
 }
 
 }  // namespace winhelper
