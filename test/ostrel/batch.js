@@ -4,8 +4,9 @@
 // whole table), and each case is one object that holds its call and what it
 // expects:
 //   name
-//   on                         lanes where the expectation holds (test/lanes.js);
-//                              a case that does not hold here is skipped, not run
+//   on, why                    lanes where the expectation holds (test/lanes.js), and
+//                              why not elsewhere: a case that does not hold here is
+//                              skipped with that reason, not run
 //   setup(probe, ctx)          fixtures, through the test-only probe (or helper)
 //   call(addon, ctx)           the call under test; its result is recorded
 //   check(probe, ctx, result)  what the system looks like afterwards

@@ -68,10 +68,12 @@ Napi::Value UnregisterDouble(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void addCom(Napi::Env env, Napi::Object exports) {
-  exports.Set("coInitialize", Napi::Function::New(env, CoInit));
-  exports.Set("coUninitialize", Napi::Function::New(env, CoUninit));
-  exports.Set("registerDouble", Napi::Function::New(env, RegisterDouble));
-  exports.Set("unregisterDouble", Napi::Function::New(env, UnregisterDouble));
+  define(env, exports, {
+      {"coInitialize", CoInit},
+      {"coUninitialize", CoUninit},
+      {"registerDouble", RegisterDouble},
+      {"unregisterDouble", UnregisterDouble},
+  });
 }
 
 }  // namespace winhelper

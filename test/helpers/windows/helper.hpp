@@ -6,7 +6,9 @@
 
 #include <napi.h>
 
+#include <initializer_list>
 #include <string>
+#include <utility>
 
 namespace winhelper {
 
@@ -15,6 +17,12 @@ HWND handleArg(const Napi::CallbackInfo& info, size_t i);
 Napi::Value handleValue(Napi::Env env, HWND h);
 // Takes every queued message of this thread (see windows.cpp).
 void pump();
+
+using Export = std::pair<const char*, Napi::Value (*)(const Napi::CallbackInfo&)>;
+// Defines each function of the table on the module's object.
+inline void define(Napi::Env env, Napi::Object exports, std::initializer_list<Export> table) {
+  for (const Export& e : table) exports.Set(e.first, Napi::Function::New(env, e.second));
+}
 
 void addWindows(Napi::Env env, Napi::Object exports);
 void addPeer(Napi::Env env, Napi::Object exports);

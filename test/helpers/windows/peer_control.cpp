@@ -82,9 +82,11 @@ Napi::Value PeerStop(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void addPeer(Napi::Env env, Napi::Object exports) {
-  exports.Set("peerStart", Napi::Function::New(env, PeerStart));
-  exports.Set("peer", Napi::Function::New(env, Peer));
-  exports.Set("peerStop", Napi::Function::New(env, PeerStop));
+  define(env, exports, {
+      {"peerStart", PeerStart},
+      {"peer", Peer},
+      {"peerStop", PeerStop},
+  });
 }
 
 }  // namespace winhelper

@@ -56,12 +56,14 @@ Napi::Value OwnPriorityClass(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void addProcess(Napi::Env env, Napi::Object exports) {
-  exports.Set("startProcess", Napi::Function::New(env, StartProcess));
-  exports.Set("childPriorityClass", Napi::Function::New(env, ChildPriorityClass));
-  exports.Set("setChildPriorityClass", Napi::Function::New(env, SetChildPriorityClass));
-  exports.Set("terminateChild", Napi::Function::New(env, TerminateChild));
-  exports.Set("endProcess", Napi::Function::New(env, EndProcess));
-  exports.Set("ownPriorityClass", Napi::Function::New(env, OwnPriorityClass));
+  define(env, exports, {
+      {"startProcess", StartProcess},
+      {"childPriorityClass", ChildPriorityClass},
+      {"setChildPriorityClass", SetChildPriorityClass},
+      {"terminateChild", TerminateChild},
+      {"endProcess", EndProcess},
+      {"ownPriorityClass", OwnPriorityClass},
+  });
 }
 
 }  // namespace winhelper

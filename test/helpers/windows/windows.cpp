@@ -212,20 +212,22 @@ Napi::Value Ids(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void addWindows(Napi::Env env, Napi::Object exports) {
-  exports.Set("createWindow", Napi::Function::New(env, CreateTestWindow));
-  exports.Set("createChild", Napi::Function::New(env, CreateChildWindow));
-  exports.Set("createMessageWindow", Napi::Function::New(env, CreateMessageWindow));
-  exports.Set("passOn", Napi::Function::New(env, PassOn));
-  exports.Set("state", Napi::Function::New(env, State));
-  exports.Set("messages", Napi::Function::New(env, Messages));
-  exports.Set("foreground", Napi::Function::New(env, Foreground));
-  exports.Set("firstTopLevel", Napi::Function::New(env, FirstTopLevel));
-  exports.Set("setForeground", Napi::Function::New(env, SetForeground));
-  exports.Set("windowClass", Napi::Function::New(env, WindowClass));
-  exports.Set("show", Napi::Function::New(env, Show));
-  exports.Set("destroy", Napi::Function::New(env, Destroy));
-  exports.Set("pump", Napi::Function::New(env, Pump));
-  exports.Set("ids", Napi::Function::New(env, Ids));
+  define(env, exports, {
+      {"createWindow", CreateTestWindow},
+      {"createChild", CreateChildWindow},
+      {"createMessageWindow", CreateMessageWindow},
+      {"passOn", PassOn},
+      {"state", State},
+      {"messages", Messages},
+      {"foreground", Foreground},
+      {"firstTopLevel", FirstTopLevel},
+      {"setForeground", SetForeground},
+      {"windowClass", WindowClass},
+      {"show", Show},
+      {"destroy", Destroy},
+      {"pump", Pump},
+      {"ids", Ids},
+  });
 }
 
 }  // namespace winhelper
