@@ -106,7 +106,7 @@ test('SetJumpListToWindow with COM initialised by the host', lane, async (t) => 
     { name: 'CoInitializeEx succeeded on the thread', call: (a, c) => c.fx.coInit, result: 0 },
     // Wine's link property store keeps nothing; the double says when it
     // completes it (see platform/windows/property_store.cpp).
-    { name: 'Wine: the double completed the link property store', on: ['wine'], call: (a, c) => c.log().includes('link property store: recorder installed (the shell\'s store keeps no values)'), result: true },
+    { name: 'Wine: the double completed the link property store', on: ['wine'], why: 'Windows\' link property store keeps its values', call: (a, c) => c.log().includes('link property store: recorder installed (the shell\'s store keeps no values)'), result: true },
     logged({
       name: 'tasks and separators',
       call: (a) => a.SetJumpListToWindow([

@@ -17,6 +17,7 @@ test.after(stop);
 
 const openError = (code) => `OpenProcess ERROR: ${systemText(code)}`;
 const wine = ['wine'];
+const why = 'Wine grants the realtime class to any caller; Windows only with the privilege (see the Windows case)';
 const child = (a, c) => a.SetPriority(c.fx.child);
 const childClass = (p, c) => c.helper.childPriorityClass();
 const hostClass = (p, c) => c.helper.ownPriorityClass();
@@ -44,10 +45,10 @@ function names(a, c) {
 
 const cases = [
   ...[['IDLE', 0x40], ['BELOW', 0x4000], ['NORMAL', 0x20], ['ABOVE', 0x8000], ['HIGH', 0x80]].map(([label, cls]) => ({
-    name: `child from ${label}`, on: wine, setup: `(p, c) => c.helper.setChildPriorityClass(${cls})`, call: child, check: childClass,
+    name: `child from ${label}`, on: wine, why, setup: `(p, c) => c.helper.setChildPriorityClass(${cls})`, call: child, check: childClass,
     result: `${label} -> REALTIME`, expectCheck: 0x100,
   })),
-  { name: 'child again', on: wine, call: child, check: childClass, result: 'REALTIME', expectCheck: 0x100 },
+  { name: 'child again', on: wine, why, call: child, check: childClass, result: 'REALTIME', expectCheck: 0x100 },
   // 2^32 + pid is no process identifier: cut to 32 bits it would name the
   // child, which stays as it was.
   { name: 'child pid + 2^32', setup: (p, c) => c.helper.setChildPriorityClass(0x20), call: (a, c) => a.SetPriority(2 ** 32 + c.fx.child), check: childClass, result: openError(87), expectCheck: 0x20 },
@@ -63,10 +64,10 @@ const cases = [
   },
   // The process object outlives the process while a handle names it, and
   // Wine 8 still opens it and changes its class.
-  { name: 'a process that has ended', on: wine, setup: (p, c) => c.helper.terminateChild(), call: child, result: 'NORMAL -> REALTIME' },
+  { name: 'a process that has ended', on: wine, why: 'Windows\' answer for a process that has ended is not known here', setup: (p, c) => c.helper.terminateChild(), call: child, result: 'NORMAL -> REALTIME' },
   { name: 'the host started at the normal class', setup: (p, c) => c.helper.endProcess(), call: (a, c) => c.fx.own, result: 0x20 },
-  { name: 'host', on: wine, call: (a) => a.SetPriority(process.pid), check: hostClass, result: 'NORMAL -> REALTIME', expectCheck: 0x100 },
-  { name: 'host again', on: wine, call: (a) => a.SetPriority(process.pid), check: hostClass, result: 'REALTIME', expectCheck: 0x100 },
+  { name: 'host', on: wine, why, call: (a) => a.SetPriority(process.pid), check: hostClass, result: 'NORMAL -> REALTIME', expectCheck: 0x100 },
+  { name: 'host again', on: wine, why, call: (a) => a.SetPriority(process.pid), check: hostClass, result: 'REALTIME', expectCheck: 0x100 },
   ...[['0', '0'], ['no such process', '4000000000'], ['-1', '-1'], ['2^53', '2 ** 53'], ['NaN', 'NaN']].map(([label, pid]) => ({
     name: `pid ${label}`, call: `(a) => a.SetPriority(${pid})`, result: openError(87),
   })),

@@ -64,7 +64,7 @@ const cases = [
   { name: 'user data 0 over 0', call: (a, c) => a.SetWindowLongPtrW(c.fx.own, -21, 0), check: userData('own'), result: '', expectCheck: '0' },
   // Wine 8 changes another process's window, and the peer sees it; Windows
   // refuses it (access denied).
-  { name: 'user data, other process', on: ['wine'], call: (a, c) => a.SetWindowLongPtrW(c.fx.peer, -21, -7), check: userData('peer'), result: '', expectCheck: '-7' },
+  { name: 'user data, other process', on: ['wine'], why: 'Windows refuses it (the case after)', call: (a, c) => a.SetWindowLongPtrW(c.fx.peer, -21, -7), check: userData('peer'), result: '', expectCheck: '-7' },
   {
     name: 'Windows: user data of another process\'s window is refused with 5', on: ['windows'],
     call: (a, c) => a.SetWindowLongPtrW(c.fx.peer, -21, -7), check: userData('peer'),
@@ -95,8 +95,8 @@ const cases = [
   { name: 'enable again', call: (a, c) => a.EnableWindow(c.fx.own, true), check: enabled('own'), result: '', lines: ['EnableWindow(..., true)'], expectCheck: true },
   // SetForegroundWindow. Wine grants the foreground to any process (no
   // foreground lock); on Windows these depend on the session's foreground.
-  { name: 'foreground own', on: ['wine'], call: (a, c) => a.SetForegroundWindow(c.fx.other), check: '(p, c) => c.state(c.fx.other).foreground', result: '', expectCheck: true },
-  { name: 'foreground other process', on: ['wine'], call: (a, c) => a.SetForegroundWindow(c.fx.peer), check: '(p, c) => c.state(c.fx.peer).foreground', result: '', expectCheck: true },
+  { name: 'foreground own', on: ['wine'], why: 'on Windows the answer depends on the session\'s foreground rules', call: (a, c) => a.SetForegroundWindow(c.fx.other), check: '(p, c) => c.state(c.fx.other).foreground', result: '', expectCheck: true },
+  { name: 'foreground other process', on: ['wine'], why: 'on Windows the answer depends on the session\'s foreground rules', call: (a, c) => a.SetForegroundWindow(c.fx.peer), check: '(p, c) => c.state(c.fx.peer).foreground', result: '', expectCheck: true },
   // Windows: while the peer is in front and has locked the foreground, the
   // host may not take it. Wine has no lock (LockSetForegroundWindow does
   // nothing there), so the host's call succeeds.

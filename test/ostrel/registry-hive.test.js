@@ -5,13 +5,13 @@
 //
 // Wine is not Windows here (each case says where it holds, `on`):
 // - Wine's user holds every privilege, so 1300/1314 never arise by
-//   themselves, and RegSaveKeyW over an existing file succeeds (Windows:
-//   183). Under Wine those Windows paths are reached by replacing ostrel's
-//   import of the system function (the probe's Fail), a seam of the
-//   platform's loader used only by the tests; the product has no switch for
-//   it. On Windows the same answers are also checked as the system gives
-//   them: over an existing file, and in a token the probe has stripped of
-//   the two privileges, as an ordinary user's token is.
+//   themselves: the probe takes them out of the token, as an ordinary
+//   user's token lacks them, and both systems then answer alike.
+// - RegSaveKeyW over an existing file succeeds under Wine (Windows: 183).
+//   Under Wine that Windows path is reached by replacing ostrel's import of
+//   the system function (the probe's Fail), a seam of the platform's loader
+//   used only by the tests; the product has no switch for it. On Windows the
+//   answer is also checked as the system gives it.
 // - RegLoadKeyW under HKEY_CURRENT_USER succeeds under Wine.
 // - Hive files are Wine's text format, not binary hives.
 const test = require('node:test');
@@ -54,20 +54,19 @@ test('hives', lane, async (t) => {
     { name: 'SaveRegistryKey without flags: reader error text, backup disabled', call: (a, c) => a.SaveRegistryKey(c.HKCU, c.K + '\\H'), check: (p, c) => c.privileges(), result: readerText('SaveRegistryKey', 'string'), lines: readerLines('SaveRegistryKey', 2, 'number').concat(readerLines('SaveRegistryKey', 3, 'string')), expectCheck: [BACKUP_ON_OFF, CLEAR] },
     { name: 'SaveRegistryKey of a missing key: open ERROR, backup disabled', call: (a, c) => a.SaveRegistryKey(c.HKCU, c.K + '\\Missing', 0, c.data.missing), check: (p, c) => c.privileges(), result: 'ERROR Failed to open key. Error returned from system call: 2', lines: [lastError(2), 'ERROR Failed to open key. Error returned from system call: 2'], expectCheck: [BACKUP_ON_OFF, CLEAR] },
     { name: 'a privilege enabled before the call is disabled after it', on: ['wine'], why: 'its call is the unload with nothing mounted (Wine: 2)', setup: (p, c) => [p.SetPrivilege('SeBackupPrivilege', true), p.SetPrivilege('SeRestorePrivilege', true), p.Calls()], call: (a, c) => a.UnloadHive(c.HKU, 'NothingMountedHere'), check: (p, c) => c.privileges(), result: false, lines: [lastError(2)], expectCheck: [BOTH_ON_OFF, CLEAR] },
-    { name: 'Wine: saving over an existing file succeeds', on: ['wine'], call: (a, c) => a.SaveRegistryKey(c.HKCU, c.K + '\\H', 0, c.data.saved), check: (p, c) => c.privileges(), result: undefined, expectCheck: [BACKUP_ON_OFF, CLEAR] },
+    { name: 'Wine: saving over an existing file succeeds', on: ['wine'], why: 'Windows answers 183 (the case after)', call: (a, c) => a.SaveRegistryKey(c.HKCU, c.K + '\\H', 0, c.data.saved), check: (p, c) => c.privileges(), result: undefined, expectCheck: [BACKUP_ON_OFF, CLEAR] },
     { name: 'Windows: saving over an existing file fails with 183 (b7)', on: ['windows'], call: (a, c) => a.SaveRegistryKey(c.HKCU, c.K + '\\H', 0, c.data.saved), check: (p, c) => c.privileges(), result: 'ERROR Failed to save key. Error returned from system call: b7', lines: [lastError(183), 'ERROR Failed to save key. Error returned from system call: b7'], expectCheck: [BACKUP_ON_OFF, CLEAR] },
-    { name: 'Wine: LoadHive under HKEY_CURRENT_USER succeeds', on: ['wine'], call: (a, c) => [a.LoadHive(c.HKCU, 'OstrelCuHive', c.data.saved), a.UnloadHive(c.HKCU, 'OstrelCuHive')], check: (p, c) => c.privileges(), result: [true, true], expectCheck: [[...BOTH_ON_OFF, ...BOTH_ON_OFF], CLEAR] },
+    { name: 'Wine: LoadHive under HKEY_CURRENT_USER succeeds', on: ['wine'], why: 'Windows\' answer under HKEY_CURRENT_USER is not known here', call: (a, c) => [a.LoadHive(c.HKCU, 'OstrelCuHive', c.data.saved), a.UnloadHive(c.HKCU, 'OstrelCuHive')], check: (p, c) => c.privileges(), result: [true, true], expectCheck: [[...BOTH_ON_OFF, ...BOTH_ON_OFF], CLEAR] },
     // A text conversion that throws still closes the key and disables the
     // privileges: the frame answers null with its exception line.
     { name: 'a NUL in the file name: null, privileges disabled', call: (a, c) => [a.SaveRegistryKey(c.HKCU, c.K + '\\H', 0, 'C:\\a\0b'), a.LoadHive(c.HKU, 'OstrelNul', 'C:\\a\0b')], check: (p, c) => c.privileges(), result: [null, null], lines: ['[NAPI-UTILS] Got Exception in ostrel/SaveRegistryKey: name holds a NUL character', '[NAPI-UTILS] Got Exception in ostrel/LoadHive: name holds a NUL character'], expectCheck: [[...BACKUP_ON_OFF, ...BOTH_ON_OFF], CLEAR] },
     // An ordinary user's token holds neither privilege: enabling them
     // succeeds with ERROR_NOT_ALL_ASSIGNED (1300), which the product does
-    // not read, and the registry calls fail with 1314 (522). Windows only:
-    // Wine's token cannot lose them. The privileges are gone for the rest of
-    // this child, so these cases run last.
+    // not read, and the registry calls fail with 1314 (522). The probe takes
+    // both out of the token, on Windows and under Wine alike; they are gone
+    // for the rest of this child, so this case runs last.
     {
-      name: 'Windows: a token without the privileges: 1300 unread, then 1314 (522)',
-      on: ['windows'],
+      name: 'a token without the privileges (an ordinary user\'s): 1300 unread, then 1314 (522)',
       setup: (p, c) => [p.RemovePrivilege('SeBackupPrivilege'), p.RemovePrivilege('SeRestorePrivilege'), p.Calls()],
       call: (a, c) => [a.LoadHive(c.HKU, 'OstrelNoPrivilege', c.data.saved), a.SaveRegistryKey(c.HKCU, c.K + '\\H', 0, c.data.saved + '.new')],
       check: (p, c) => c.privileges(),

@@ -10,7 +10,7 @@
 // - RemovePrivilege(name): takes it out of the token for good, as the token
 //   of an ordinary Windows user is made (Wine ignores it).
 // - Protect(root, subKey, sddl): gives the key that access list, e.g. one
-//   that grants reading only (Wine enforces no key access lists).
+//   that grants reading only (Wine 8 checks it when a key is opened only).
 // - Snapshot(root, subKey, view): the key's whole tree, raw value bytes in
 //   hexadecimal, or null when the key cannot be opened.
 // - WriteValue(root, subKey, name, type, hex): raw data of any type and size.
@@ -150,7 +150,7 @@ static LONG WINAPI enumKeyAt(HKEY key, DWORD index, LPWSTR name, LPDWORD length,
 }
 
 // A key whose access list grants reading only, as HKEY_LOCAL_MACHINE is for
-// an ordinary user on Windows (Wine enforces no key access lists): any open
+// an ordinary user on Windows, without changing any access list: any open
 // that asks for a right beyond reading is refused with 5.
 static Patch* readOnlyPatch = nullptr;
 static LONG WINAPI readOnlyOpen(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY key) {
