@@ -83,6 +83,8 @@ let session;
 // { dir, prefix, owned } of this run's prefix, made on first call.
 function prefix() {
   if (session) return session;
+  // On Windows the suites run in the native node.exe (hosts/windows.js).
+  if (process.platform === 'win32') throw new Error('the Wine host runs off Windows only; on Windows the host is hosts.windows');
   if (process.env.WINE_LANE_PREFIX) {
     session = { dir: process.env.WINE_LANE_PREFIX, prefix: process.env.WINE_LANE_PREFIX, owned: false };
     return session;

@@ -1,26 +1,31 @@
 'use strict';
-// Shared by the window, focus, jump-list and process suites: one node.exe
-// child under Wine runs a whole table of cases, with winhelper.node (the
-// independent witness, see test/helpers/windows) as `helper` and Xvfb as the
-// display. Each case's addon output is cut out of the child's output by the
-// offsets the helper reports, so every case is compared byte for byte on its
-// own. The addon writes Windows text mode: its lines end in CR LF.
+// Shared by the window, focus, jump-list and process suites. Their tables run
+// through the one runner of the ostrel suites (test/ostrel/batch.js), with
+// winhelper.node (the independent witness, see test/helpers/windows) as
+// ctx.helper, the paths of the peer program and the COM double as
+// ctx.paths, and a display. Under Wine that display is Xvfb, in a prefix of
+// each suite file's own; on Windows it is the session's desktop and no
+// prefix or Xvfb is made. The addon writes Windows text mode: its lines end
+// in CR LF.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
-const { BUILD, OSTREL, crlf, wine } = require('../ostrel/common');
-const { runScenario, tempFile } = require('../harness');
-const { startXvfb } = require('../xvfb');
+const lanes = require('../lanes');
+const { BUILD, OSTREL, crlf, wine, host, runWine } = require('../ostrel/common');
+const { checkTable } = require('../ostrel/batch');
+const { tempFile } = require('../harness');
 
 const HELPER = path.join(BUILD, 'winhelper.node');
 const PEER = path.join(BUILD, 'winpeer.exe');
 const DOUBLE = path.join(BUILD, 'jumplist_double.dll');
+const underWine = lanes.windows === 'wine';
 
 const lane = { skip: [OSTREL, HELPER, PEER, DOUBLE].every((f) => fs.existsSync(f)) ? false : 'Windows lane not built' };
 
 let display;
 async function xvfb() {
+  const { startXvfb } = require('../xvfb');
   if (!display) display = await startXvfb();
   return display.display;
 }
@@ -34,63 +39,59 @@ async function xvfb() {
 let ownPrefix;
 async function uiPrefix() {
   if (ownPrefix || process.env.WINE_LANE_PREFIX) return;
-  const host = wine();
+  const wineHost = wine();
   const disp = await xvfb();
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wine-ui-'));
   const pfx = path.join(dir, 'prefix');
-  spawn(process.execPath, [path.join(__dirname, '..', 'hosts', 'wine-reaper.js'), String(process.pid), dir, host.WINESERVER], {
+  spawn(process.execPath, [path.join(__dirname, '..', 'hosts', 'wine-reaper.js'), String(process.pid), dir, wineHost.WINESERVER], {
     detached: true,
     stdio: 'ignore',
     env: { ...process.env, WINEPREFIX: pfx },
   }).unref();
-  host.makePrefix(pfx, { DISPLAY: disp });
+  wineHost.makePrefix(pfx, { DISPLAY: disp });
   process.env.WINE_LANE_PREFIX = pfx;
   ownPrefix = { dir, pfx };
 }
 
-// Scenario-side helper (stringified into the child): runs fn, returns
-// { value, out: [from, to], handles: growth of the handle count }.
-const MEASURE = `(helper, fn) => {
-  const before = helper.handleCount();
-  const from = helper.outputOffset();
-  let value;
-  try { value = fn(); } catch (e) { value = { thrown: String(e && e.message) }; }
-  const to = helper.outputOffset();
-  return { value, out: [from, to], handles: helper.handleCount() - before };
-}`;
+// The environment of a child of this lane; `log` is the COM double's log.
+async function uiEnv({ env = {}, display: withDisplay = true } = {}, log) {
+  if (underWine) await uiPrefix();
+  const h = host();
+  return {
+    HELPER: h.toHostPath(HELPER),
+    PATHS: JSON.stringify({ peer: h.toHostPath(PEER), double: h.toHostPath(DOUBLE) }),
+    JUMPLIST_DOUBLE_LOG: h.toHostPath(log),
+    DISPLAY: underWine && withDisplay ? await xvfb() : undefined,
+    ...env,
+  };
+}
 
-// Runs `scenario(addon, record, require, helper, paths, measure)` in one node.exe
-// under Wine. Inside, `paths` has the Windows paths of the peer program, the
-// COM double and the double's log. Returns the harness result plus `log`
-// (the double's log lines) and `cut(range)` (the output of one case).
-async function runCases(scenario, { env = {}, display: withDisplay = true, timeout = 120000 } = {}) {
-  await uiPrefix();
-  const host = wine();
+// checkTable of test/ostrel/batch.js with this lane's child. Output between
+// the cases (fixtures, warm-ups) is not compared: each case's is.
+async function uiTable(t, cases, options = {}) {
   const log = tempFile('jumplist-double-log');
-  const paths = { peer: host.toHostPath(PEER), double: host.toHostPath(DOUBLE) };
+  try {
+    return await checkTable(t, cases, { prelude: null, timeout: 120000, ...options, env: await uiEnv(options, log) });
+  } finally {
+    fs.rmSync(log, { force: true });
+  }
+}
+
+// A free-form scenario in this lane's child, for the tour and the window
+// benchmark: `scenario(addon, record, require, helper, paths)`, where the
+// helper also answers outputOffset() (the probe's). Returns the harness's
+// result, `log` (the COM double's lines) and `cut(range)`.
+async function runCases(scenario, options = {}) {
+  const log = tempFile('jumplist-double-log');
   const wrapped = `(addon, record, require) => {
-    const helper = require(process.env.HELPER);
-    const paths = JSON.parse(process.env.PATHS);
-    const measure = (${MEASURE}).bind(null, helper);
-    return (${scenario.toString()})(addon, record, require, helper, paths, measure);
+    const probe = require(process.env.PROBE);
+    const helper = Object.assign({}, require(process.env.HELPER), { outputOffset: () => probe.OutputOffset() });
+    return (${scenario.toString()})(addon, record, require, helper, JSON.parse(process.env.PATHS));
   }`;
-  const r = runScenario({
-    addon: OSTREL,
-    scenario: wrapped,
-    host: 'wine',
-    timeout,
-    env: {
-      HELPER: host.toHostPath(HELPER),
-      PATHS: JSON.stringify(paths),
-      JUMPLIST_DOUBLE_LOG: host.toHostPath(log),
-      DISPLAY: withDisplay ? await xvfb() : undefined,
-      ...env,
-    },
-  });
+  const r = runWine(wrapped, { env: await uiEnv(options, log), timeout: options.timeout || 120000 });
   r.log = fs.existsSync(log) ? fs.readFileSync(log, 'utf8').split('\n').filter(Boolean) : [];
   fs.rmSync(log, { force: true });
   r.cut = ([from, to]) => r.stdoutBytes.subarray(from, to).toString('utf8');
-  r.cases = Object.fromEntries(r.results.filter((x) => x && x.name).map((x) => [x.name, x]));
   return r;
 }
 
@@ -107,4 +108,4 @@ function stop() {
   display = undefined;
 }
 
-module.exports = { HELPER, PEER, DOUBLE, lane, runCases, MEASURE, crlf, stop };
+module.exports = { HELPER, PEER, DOUBLE, lane, uiTable, runCases, crlf, stop };

@@ -1,103 +1,93 @@
 'use strict';
-// SetPriority and GetLogonSID under Wine: priority classes of a child
-// process and of the host as the helper reads them back, every failure text
-// on one line, and no handle left open on any path.
+// SetPriority and GetLogonSID: priority classes of a child process and of
+// the host as the helper reads them back, every failure text on one line,
+// and no handle left open on any path.
+//
+// Wine grants the realtime class to any caller. Windows grants it only with
+// the increase-base-priority privilege and otherwise gives the high class:
+// those answers are Wine's (on: ['wine']); the Windows one is checked in a
+// token without that privilege (on: ['windows']). Error texts are the lane's
+// own (systemText).
 const test = require('node:test');
 const assert = require('node:assert');
-const { lane, runCases, stop } = require('./common');
-const { readerLines, WINE_TEXT } = require('../ostrel/common');
+const { lane, uiTable, stop } = require('./common');
+const { readerLines, systemText } = require('../ostrel/common');
 
 test.after(stop);
 
-function processCases(addon, record, require, helper, paths, measure) {
-  const sleeper = `"${paths.peer}" sleep`;
+const openError = (code) => `OpenProcess ERROR: ${systemText(code)}`;
+const wine = ['wine'];
+const why = 'Wine grants the realtime class to any caller; Windows only with the privilege (see the Windows case)';
+const child = (a, c) => a.SetPriority(c.fx.child);
+const childClass = (p, c) => c.helper.childPriorityClass();
+const hostClass = (p, c) => c.helper.ownPriorityClass();
+
+function fixture(addon, c) {
   addon.SetPriority(0); // warm-up
   addon.GetLogonSID();
-  const run = (name, call, after) => record({ name, ...measure(call), after: after ? after() : undefined });
-  const child = helper.startProcess(sleeper);
-  for (const [label, cls] of [['IDLE', 0x40], ['BELOW', 0x4000], ['NORMAL', 0x20], ['ABOVE', 0x8000], ['HIGH', 0x80]]) {
-    helper.setChildPriorityClass(cls);
-    run(`child from ${label}`, () => addon.SetPriority(child), () => helper.childPriorityClass());
-  }
-  run('child again', () => addon.SetPriority(child), () => helper.childPriorityClass());
-  helper.setChildPriorityClass(0x20);
-  run('child pid + 2^32', () => addon.SetPriority(2 ** 32 + child), () => helper.childPriorityClass());
-  helper.terminateChild();
-  run('terminated child', () => addon.SetPriority(child), () => helper.childPriorityClass());
-  helper.endProcess();
-  const own = helper.ownPriorityClass();
-  run('host', () => addon.SetPriority(process.pid), () => helper.ownPriorityClass());
-  run('host again', () => addon.SetPriority(process.pid), () => helper.ownPriorityClass());
-  record({ name: 'host before', value: own });
-  for (const [label, pid] of [['0', 0], ['no such process', 4000000000], ['-1', -1], ['2^53', 2 ** 53], ['NaN', NaN]]) {
-    run(`pid ${label}`, () => addon.SetPriority(pid));
-  }
-  run('pid missing', () => addon.SetPriority());
-  run('pid a string', () => addon.SetPriority(String(process.pid)));
-  run('logon SID', () => [addon.GetLogonSID(), addon.GetLogonSID(), addon.GetLogonSID('ignored', 1)]);
-  record({ name: 'names', value: [0x20, 0x40, 0x80, 0x100, 0x4000, 0x8000, 0, 0x10, 0xffffffff].map(helper.priorityClassName) });
+  const own = c.helper.ownPriorityClass();
+  return { own, child: c.helper.startProcess(`"${c.paths.peer}" sleep`) };
 }
 
-const openError = (code) => `OpenProcess ERROR: ${WINE_TEXT[code]}`;
+// The class names, as SetPriority reports them, whatever class the system
+// answers: ostrel's import of GetPriorityClass is made to answer each value.
+const NAMES = [0x20, 0x40, 0x80, 0x100, 0x4000, 0x8000, 0, 0x10, 0xffffffff];
+function names(a, c) {
+  const out = c.data.map((value) => {
+    c.probe.Restore();
+    c.probe.Fail('KERNEL32.dll', 'GetPriorityClass', value);
+    return a.SetPriority(c.fx.child);
+  });
+  c.probe.Restore();
+  c.helper.setChildPriorityClass(0x20);
+  return out;
+}
 
-test('SetPriority and GetLogonSID under Wine', lane, async (t) => {
-  const r = await runCases(processCases, { display: false });
-  assert.strictEqual(r.failure, null, r.stderr);
-  // Wine grants the realtime class to any caller; on Windows a caller
-  // without the privilege gets the high class (NORMAL -> HIGH) instead.
-  const table = {
-    'child from IDLE': ['IDLE -> REALTIME', 0x100],
-    'child from BELOW': ['BELOW -> REALTIME', 0x100],
-    'child from NORMAL': ['NORMAL -> REALTIME', 0x100],
-    'child from ABOVE': ['ABOVE -> REALTIME', 0x100],
-    'child from HIGH': ['HIGH -> REALTIME', 0x100],
-    'child again': ['REALTIME', 0x100],
-    // 2^32 + pid is no process identifier: cut to 32 bits it would name the
-    // child, which stays as it was.
-    'child pid + 2^32': [openError(87), 0x20],
-    'host': ['NORMAL -> REALTIME', 0x100],
-    'host again': ['REALTIME', 0x100],
-    'pid 0': [openError(87), undefined],
-    'pid no such process': [openError(87), undefined],
-    'pid -1': [openError(87), undefined],
-    'pid 2^53': [openError(87), undefined],
-    'pid NaN': [openError(87), undefined],
-  };
-  for (const [name, [value, after]] of Object.entries(table)) {
-    await t.test(name, () => {
-      const c = r.cases[name];
-      assert.strictEqual(c.value, value);
-      assert.strictEqual(c.after, after);
-      assert.strictEqual(r.cut(c.out), '');
-      assert.strictEqual(c.handles, 0, 'handle count did not grow');
-    });
-  }
-  await t.test('the host started at the normal class', () => assert.strictEqual(r.cases['host before'].value, 0x20));
-  await t.test('a process that has ended', () => {
-    // The process object outlives the process while a handle names it, and
-    // Wine 8 still opens it and changes its class.
-    const c = r.cases['terminated child'];
-    assert.strictEqual(c.value, 'NORMAL -> REALTIME');
-    assert.strictEqual(c.handles, 0);
-  });
-  await t.test('bad arguments go on with pid 0', () => {
-    const missing = r.cases['pid missing'];
-    assert.strictEqual(missing.value, openError(87));
-    assert.strictEqual(r.cut(missing.out), readerLines('SetPriority', 0, 'number').map((l) => `${l}\r\n`).join(''));
-    const text = r.cases['pid a string'];
-    assert.strictEqual(text.value, openError(87));
-    assert.match(r.cut(text.out), /^\[NAPI-UTILS\] \[ostrel\/SetPriority\] Value to convert: IsString \(type 4\) = "\d+"\r\n\[NAPI-UTILS\] \[ostrel\/SetPriority\] ERROR: Not a number \(use 0 instead\)\r\n$/);
-    assert.strictEqual(missing.handles + text.handles, 0);
-  });
-  await t.test('GetLogonSID: the logon SID, the same every call', () => {
-    const c = r.cases['logon SID'];
-    // Wine's logon session is S-1-5-5-0-0; Windows has its own numbers.
-    assert.match(c.value[0], /^S-1-5-5-\d+-\d+$/);
-    assert.deepStrictEqual(c.value, [c.value[0], c.value[0], c.value[0]]);
-    assert.strictEqual(r.cut(c.out), '');
-    assert.strictEqual(c.handles, 0);
-  });
-  await t.test('class names, UNKNOWN for any other value', () => {
-    assert.deepStrictEqual(r.cases.names.value, ['NORMAL', 'IDLE', 'HIGH', 'REALTIME', 'BELOW', 'ABOVE', 'UNKNOWN', 'UNKNOWN', 'UNKNOWN']);
-  });
+const cases = [
+  ...[['IDLE', 0x40], ['BELOW', 0x4000], ['NORMAL', 0x20], ['ABOVE', 0x8000], ['HIGH', 0x80]].map(([label, cls]) => ({
+    name: `child from ${label}`, on: wine, why, setup: `(p, c) => c.helper.setChildPriorityClass(${cls})`, call: child, check: childClass,
+    result: `${label} -> REALTIME`, expectCheck: 0x100,
+  })),
+  { name: 'child again', on: wine, why, call: child, check: childClass, result: 'REALTIME', expectCheck: 0x100 },
+  // 2^32 + pid is no process identifier: cut to 32 bits it would name the
+  // child, which stays as it was.
+  { name: 'child pid + 2^32', setup: (p, c) => c.helper.setChildPriorityClass(0x20), call: (a, c) => a.SetPriority(2 ** 32 + c.fx.child), check: childClass, result: openError(87), expectCheck: 0x20 },
+  { name: 'class names, UNKNOWN for any other value', call: names, result: ['NORMAL', 'IDLE', 'HIGH', 'REALTIME', 'BELOW', 'ABOVE', 'UNKNOWN', 'UNKNOWN', 'UNKNOWN'] },
+  // The privilege is gone for the rest of this child.
+  {
+    name: 'Windows: without the increase-base-priority privilege: NORMAL -> HIGH, then HIGH',
+    on: ['windows'],
+    setup: (p, c) => [p.RemovePrivilege('SeIncreaseBasePriorityPrivilege'), c.helper.setChildPriorityClass(0x20)],
+    call: (a, c) => [a.SetPriority(c.fx.child), a.SetPriority(c.fx.child)],
+    check: childClass,
+    result: ['NORMAL -> HIGH', 'HIGH'], expectCheck: 0x80,
+  },
+  // The process object outlives the process while a handle names it, and
+  // Wine 8 still opens it and changes its class.
+  { name: 'a process that has ended', on: wine, why: 'Windows\' answer for a process that has ended is not known here', setup: (p, c) => c.helper.terminateChild(), call: child, result: 'NORMAL -> REALTIME' },
+  { name: 'the host started at the normal class', setup: (p, c) => c.helper.endProcess(), call: (a, c) => c.fx.own, result: 0x20 },
+  { name: 'host', on: wine, why, call: (a) => a.SetPriority(process.pid), check: hostClass, result: 'NORMAL -> REALTIME', expectCheck: 0x100 },
+  { name: 'host again', on: wine, why, call: (a) => a.SetPriority(process.pid), check: hostClass, result: 'REALTIME', expectCheck: 0x100 },
+  ...[['0', '0'], ['no such process', '4000000000'], ['-1', '-1'], ['2^53', '2 ** 53'], ['NaN', 'NaN']].map(([label, pid]) => ({
+    name: `pid ${label}`, call: `(a) => a.SetPriority(${pid})`, result: openError(87),
+  })),
+  // Bad arguments go on with pid 0.
+  { name: 'pid missing', call: (a) => a.SetPriority(), result: openError(87), lines: readerLines('SetPriority', 0, 'number') },
+  {
+    name: 'pid a string', call: (a) => [String(process.pid), a.SetPriority(String(process.pid))],
+    result: (fx, v) => [v.result[0], openError(87)],
+    lines: (fx, v) => [`[NAPI-UTILS] [ostrel/SetPriority] Value to convert: IsString (type 4) = "${v.result[0]}"`, '[NAPI-UTILS] [ostrel/SetPriority] ERROR: Not a number (use 0 instead)'],
+  },
+  // Wine's logon session is S-1-5-5-0-0; Windows has its own numbers. The
+  // same text every call.
+  {
+    name: 'GetLogonSID: the logon SID, the same every call',
+    call: (a) => [a.GetLogonSID(), a.GetLogonSID(), a.GetLogonSID('ignored', 1)],
+    result: (fx, v) => [v.result[0], v.result[0], v.result[0]],
+    verify: (v) => assert.match(v.result[0], /^S-1-5-5-\d+-\d+$/),
+  },
+];
+
+test('SetPriority and GetLogonSID', lane, async (t) => {
+  await uiTable(t, cases, { fixture, data: NAMES, display: false });
 });

@@ -1,16 +1,21 @@
 'use strict';
-// Shared by the ostrel suites: the Windows build, the Wine host and the
-// registry roots. Every scenario runs in the pinned Windows node.exe under
-// Wine; the addon's output is Windows text mode, so expected lines end in
-// CR LF (crlf below) while JavaScript's own writes keep LF.
+// Shared by the ostrel suites: the Windows build, the host and the registry
+// roots. Every scenario runs in the pinned Windows node.exe: under Wine off
+// Windows, natively on Windows (lanes.windows names which). The addon's
+// output is Windows text mode, so expected lines end in CR LF (crlf below)
+// while JavaScript's own writes keep LF.
 const fs = require('fs');
+const os = require('os');
 const path = require('path');
-const { runScenario, ROOT } = require('../harness');
+const lanes = require('../lanes');
+const { runScenario, hosts, ROOT } = require('../harness');
 
 const BUILD = path.join(ROOT, 'build', 'windows-x64');
 const OSTREL = path.join(BUILD, 'ostrel.node');
 const PROBE = path.join(BUILD, 'winprobe.node');
 const wine = () => require('../hosts/wine');
+// The host of this lane: hosts.wine, or hosts.windows (the native node.exe).
+const host = () => hosts[lanes.windows];
 
 const HKCU = 0x80000001;
 const HKLM = 0x80000002;
@@ -29,24 +34,56 @@ const EXPORTS = [
 // Skips a suite when the Windows lane is not built here.
 const lane = { skip: fs.existsSync(OSTREL) ? false : `${OSTREL} not built` };
 
-// Runs a scenario in node.exe under Wine. The scenario gets the addon and,
-// as `probe`, the test-only helper (handle counts, registry snapshots).
+// Runs a scenario in node.exe on this lane's host. The scenario gets the
+// addon and, as `probe`, the test-only helper (handle counts, registry
+// snapshots). `exe` runs node.exe under another file name.
 function runWine(scenario, { env, exe, addon = OSTREL, timeout } = {}) {
-  const host = exe ? { ...wine(), run: (o) => wine().run({ ...o, exe }) } : 'wine';
-  return runScenario({ addon, scenario, env: { PROBE: wine().toHostPath(PROBE), ...env }, host, timeout });
+  const h = exe ? { ...host(), run: (o) => host().run({ ...o, exe }) } : host();
+  return runScenario({ addon, scenario, env: { PROBE: h.toHostPath(PROBE), ...env }, host: h, timeout });
 }
 
-// FormatMessage texts as Wine 8 words them; Windows words them otherwise
-// (2 is "The system cannot find the file specified." there). The product
-// prints whatever the system says; these tables check the Wine side.
-const WINE_TEXT = {
-  2: 'File not found.',
-  5: 'Access denied.',
-  6: 'Invalid handle.',
-  87: 'Invalid parameter.',
-  183: 'File already exists.',
+// A directory for files the child makes (hive files): inside this run's
+// Wine prefix, or a temporary one on Windows.
+let scratch;
+function scratchDir() {
+  if (lanes.windows === 'wine') return wine().prefix().dir;
+  if (!scratch) scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'ostrel-'));
+  return scratch;
+}
+
+// A copy of node.exe under another file name (on Windows the test runner is
+// the native node.exe itself).
+function renamedNode(name) {
+  if (lanes.windows === 'wine') return wine().renamedNode(name);
+  const target = path.join(scratchDir(), name);
+  if (!fs.existsSync(target)) fs.copyFileSync(process.execPath, target);
+  return target;
+}
+
+// FormatMessage texts of each lane. The product prints whatever the system
+// says: Wine 8 words them its own way; Windows (English) words them as below.
+const SYSTEM_TEXT = {
+  wine: {
+    2: 'File not found.',
+    5: 'Access denied.',
+    6: 'Invalid handle.',
+    87: 'Invalid parameter.',
+    183: 'File already exists.',
+    1314: 'Privilege not held.',
+  },
+  windows: {
+    2: 'The system cannot find the file specified.',
+    5: 'Access is denied.',
+    6: 'The handle is invalid.',
+    87: 'The parameter is incorrect.',
+    183: 'Cannot create a file when that file already exists.',
+    1314: 'A required privilege is not held by the client.',
+  },
 };
-const lastError = (code) => `LastError: ${WINE_TEXT[code]}`;
+const WINE_TEXT = SYSTEM_TEXT.wine;
+// The text of this lane's system for a status.
+const systemText = (code) => SYSTEM_TEXT[lanes.windows][code];
+const lastError = (code) => `LastError: ${systemText(code)}`;
 
 // The reader lines of a missing argument or a value of the wrong type.
 const readerLines = (fn, index, expected) => [
@@ -57,4 +94,7 @@ const readerLines = (fn, index, expected) => [
 const readerText = (fn, expected) =>
   `[NAPI-UTILS] [ostrel/${fn}] ERROR: Not a ${expected} (use ${{ number: '0', string: '""', boolean: 'false' }[expected]} instead)`;
 
-module.exports = { WINE_TEXT, lastError, readerLines, readerText, BUILD, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS, crlf, lane, runWine, wine };
+module.exports = {
+  WINE_TEXT, SYSTEM_TEXT, systemText, lastError, readerLines, readerText, BUILD, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS,
+  crlf, lane, runWine, wine, host, scratchDir, renamedNode,
+};

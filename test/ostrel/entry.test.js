@@ -1,6 +1,7 @@
 'use strict';
-// The ostrel entry under Wine: the export table, the start-up lines for
-// each DEBUG value, and Windows text-mode output.
+// The ostrel entry in the Windows node.exe (under Wine, or natively): the
+// export table, the start-up lines for each DEBUG value, and Windows
+// text-mode output.
 const test = require('node:test');
 const assert = require('node:assert');
 const { EXPORTS, crlf, lane, runWine } = require('./common');
@@ -15,7 +16,7 @@ const startup = (value) => crlf(
   '',
 );
 
-test('ostrel entry under Wine', lane, async (t) => {
+test('ostrel entry', lane, async (t) => {
   // An empty DEBUG counts as unset on Windows; another module's name only
   // shows the DEBUG line.
   const cases = [
@@ -37,8 +38,8 @@ test('ostrel entry under Wine', lane, async (t) => {
 });
 
 test('Node-API comes from the host executable, whatever its name', lane, () => {
-  const { wine } = require('./common');
-  const exe = wine().renamedNode('host.exe');
+  const { renamedNode } = require('./common');
+  const exe = renamedNode('host.exe');
   const r = runWine((addon, record, require) => {
     const probe = require(process.env.PROBE);
     record(addon.IsRegistryKeyExists(0x80000001, 'Software', 0));
@@ -54,7 +55,9 @@ test('load order: library initialiser before registration (.CRT$XCT before .CRT$
   assert.deepStrictEqual(r.results, [['library', 'register']]);
 });
 
-test('ostrel.node: one export, system DLLs only, Node-API bound lazily', lane, () => {
+// Reads the image with mingw-w64's binutils, where they are installed.
+const objdump = require('child_process').spawnSync('x86_64-w64-mingw32-objdump', ['--version']).status === 0;
+test('ostrel.node: one export, system DLLs only, Node-API bound lazily', objdump ? lane : { skip: 'x86_64-w64-mingw32-objdump is not installed' }, () => {
   const { execFileSync } = require('child_process');
   const { OSTREL } = require('./common');
   const dump = execFileSync('x86_64-w64-mingw32-objdump', ['-p', OSTREL]).toString();

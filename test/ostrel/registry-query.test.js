@@ -88,9 +88,10 @@ test('GetSubkeys', lane, async (t) => {
       result: [4, false, 3],
       lines: ['ERROR Failed to get enum key. Error returned from system call: 103'],
     },
-    // Windows grants an ordinary user reading only on much of the registry;
-    // Wine enforces no key access lists, so the probe refuses every open that
-    // asks for more than reading. Listing, like the other reads, still works.
+    // Windows grants an ordinary user reading only on much of the registry:
+    // the probe refuses every open that asks for more than reading (a real
+    // access list is the table below). Listing, like the other reads, still
+    // works.
     {
       name: 'read-only key: listed, tested and read',
       setup: (p) => { p.Restore(); p.Fail('ADVAPI32.dll', 'RegOpenKeyExW'); },
@@ -98,4 +99,25 @@ test('GetSubkeys', lane, async (t) => {
       result: [4, true, 'object'],
     },
   ], { name: 'subkeys' });
+});
+
+// A real access list. The probe gives the key one that grants everyone
+// reading and nothing else. The reads work, and an open that asks for more
+// is refused with 5 on both systems. Wine 8 checks the list only when a key
+// is opened: creating a key below it and deleting its tree succeed there,
+// where Windows refuses both with 5.
+test('a key whose access list grants reading only', lane, async (t) => {
+  const denied = (text) => ({ result: text, lines: [lastError(5), text] });
+  const wine = ['wine'];
+  const windows = ['windows'];
+  await checkTable(t, [
+    { name: 'listed, tested and read', setup: (p, c) => [p.WriteValue(c.HKCU, c.K + '\\RO\\sub', 'v', 4, '00000000'), p.Protect(c.HKCU, c.K + '\\RO', 'D:P(A;;KR;;;WD)')], call: (a, c) => [a.GetSubkeys(c.HKCU, c.K + '\\RO'), a.IsRegistryKeyExists(c.HKCU, c.K + '\\RO', 0), a.GetRegistryKeyValues(c.HKCU, c.K + '\\RO', 0)], result: [['sub'], true, {}] },
+    { name: 'SetRegistryKeyValue: the open is refused', snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.SetRegistryKeyValue(c.HKCU, c.K + '\\RO', 0, 'x', 'v', 1), ...denied('ERROR Failed to open key. Error returned from system call: 5') },
+    { name: 'SaveRegistryKey: the open is refused', snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.SaveRegistryKey(c.HKCU, c.K + '\\RO', 0, 'C:\\never.hiv'), ...denied('ERROR Failed to open key. Error returned from system call: 5') },
+    { name: 'Windows: CreateRegistryKey below it: refused', on: windows, snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.CreateRegistryKey(c.HKCU, c.K + '\\RO\\new', 0), ...denied('ERROR Failed to create key. Error returned from system call: 5') },
+    { name: 'Wine: CreateRegistryKey below it: made', on: wine, why: 'Windows refuses it (the case before)', call: (a, c) => a.CreateRegistryKey(c.HKCU, c.K + '\\RO\\new', 0), check: (p, c) => Object.keys(p.Snapshot(c.HKCU, c.K + '\\RO').keys).sort(), result: undefined, expectCheck: ['new', 'sub'] },
+    // The list is given back afterwards, so that the table's key can be removed.
+    { name: 'Windows: DeleteRegistryKeyTree: refused, nothing deleted', on: windows, snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.DeleteRegistryKeyTree(c.HKCU, c.K + '\\RO'), check: (p, c) => p.Protect(c.HKCU, c.K + '\\RO', 'D:(A;;KA;;;WD)'), ...denied('ERROR Failed to delete registry key tree. Error returned from system call: 5'), expectCheck: 0 },
+    { name: 'Wine: DeleteRegistryKeyTree: deleted', on: wine, why: 'Windows refuses it (the case before)', call: (a, c) => a.DeleteRegistryKeyTree(c.HKCU, c.K + '\\RO'), check: (p, c) => p.Snapshot(c.HKCU, c.K + '\\RO'), result: true, expectCheck: null },
+  ], { name: 'acl' });
 });

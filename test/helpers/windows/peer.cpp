@@ -9,6 +9,8 @@
 //   minimize <hwnd>                {"ok":B}
 //   destroy <hwnd>                 {"ok":B}
 //   thread                         {"thread":N,"process":N}
+//   lock | unlock                  {"ok":B} LockSetForegroundWindow: while this process is in
+//                                  front, no other may take the foreground by SetForegroundWindow
 //   exit                           {"bye":true}, then the process ends
 //
 // Started as `winpeer sleep` it only waits two minutes (a plain child process).
@@ -102,6 +104,9 @@ void command(const std::string& line) {
   } else if (v == "thread") {
     snprintf(buf, sizeof buf, "{\"thread\":%lu,\"process\":%lu}", GetCurrentThreadId(), GetCurrentProcessId());
     answer(buf);
+  } else if (v == "lock" || v == "unlock") {
+    BOOL ok = LockSetForegroundWindow(v == "lock" ? LSFW_LOCK : LSFW_UNLOCK);
+    answer(std::string("{\"ok\":") + (ok ? "true" : "false") + "}");
   } else if (v == "exit") {
     answer("{\"bye\":true}");
     ExitProcess(0);

@@ -1,9 +1,16 @@
 // winprobe: a test-only addon loaded next to ostrel.node in the same
 // node.exe. It reaches the process and the registry without ostrel's code,
 // so a fault in ostrel cannot hide itself:
-// - HandleCount(): the process's open handles (see below).
+// - HandleCount(): the process's open handles (see below); the one handle
+//   witness of every ostrel suite.
+// - OutputOffset(): flushes the C runtime's standard output and answers its
+//   size, so each call's output can be cut out of one child's output.
 // - Privileges(): which of the backup and restore privileges are enabled.
 // - SetPrivilege(name, enable): changes one before a call.
+// - RemovePrivilege(name): takes it out of the token for good, as the token
+//   of an ordinary Windows user is made (Wine ignores it).
+// - Protect(root, subKey, sddl): gives the key that access list, e.g. one
+//   that grants reading only (Wine 8 checks it when a key is opened only).
 // - Snapshot(root, subKey, view): the key's whole tree, raw value bytes in
 //   hexadecimal, or null when the key cannot be opened.
 // - WriteValue(root, subKey, name, type, hex): raw data of any type and size.
@@ -18,9 +25,11 @@
 // - Fail(dll, "AdjustTokenPrivileges") without a status records instead.
 // - Fail(dll, "RegOpenKeyExW") without a status makes every key read-only.
 // - Restore(): puts the replaced imports back.
-// - Calls(): the privilege changes ostrel asked for since the last Calls().
+// - Calls(): the privilege changes ostrel asked for since the last Calls();
+//   an adjust the system answered with ERROR_NOT_ALL_ASSIGNED says "(1300)".
 #include <windows.h>
 #include <delayimp.h>
+#include <sddl.h>
 #include <napi.h>
 
 #include <cstdio>
@@ -141,7 +150,7 @@ static LONG WINAPI enumKeyAt(HKEY key, DWORD index, LPWSTR name, LPDWORD length,
 }
 
 // A key whose access list grants reading only, as HKEY_LOCAL_MACHINE is for
-// an ordinary user on Windows (Wine enforces no key access lists): any open
+// an ordinary user on Windows, without changing any access list: any open
 // that asks for a right beyond reading is refused with 5.
 static Patch* readOnlyPatch = nullptr;
 static LONG WINAPI readOnlyOpen(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY key) {
@@ -163,9 +172,13 @@ static BOOL WINAPI recordAdjust(HANDLE token, BOOL disableAll, PTOKEN_PRIVILEGES
     if (LookupPrivilegeNameA(nullptr, &luid, name, &length)) entry = name;
     entry += change->Privileges[0].Attributes & SE_PRIVILEGE_ENABLED ? " on" : " off";
   }
-  calls.push_back(entry);
   auto real = reinterpret_cast<decltype(&AdjustTokenPrivileges)>(adjustPatch->original);
-  return real(token, disableAll, change, size, previous, needed);
+  BOOL ok = real(token, disableAll, change, size, previous, needed);
+  DWORD status = GetLastError();
+  if (ok && status == ERROR_NOT_ALL_ASSIGNED) entry += " (1300)";
+  calls.push_back(entry);
+  SetLastError(status);
+  return ok;
 }
 
 static void** importSlot(HMODULE module, const char* dll, const char* function) {
@@ -198,9 +211,8 @@ static bool writeSlot(void** slot, void* value) {
 
 // ---- exports ----------------------------------------------------------------------
 // The process's open handles, counted by probing the handle table (values
-// are multiples of 4), next to what GetProcessHandleCount says: Wine answers
-// 0 there, so the tests rely on the table count, which means the same on
-// Windows.
+// are multiples of 4) with GetHandleInformation. Wine answers 0 from
+// GetProcessHandleCount; the probe means the same on Windows and Wine.
 static Napi::Value HandleCount(const Napi::CallbackInfo& info) {
   // Handle values are handed out lowest-free-first, so the table ends well
   // before 512 free values in a row.
@@ -214,12 +226,16 @@ static Napi::Value HandleCount(const Napi::CallbackInfo& info) {
       ++gap;
     }
   }
-  DWORD system = 0;
-  GetProcessHandleCount(GetCurrentProcess(), &system);
-  Napi::Object result = Napi::Object::New(info.Env());
-  result.Set("table", Napi::Number::New(info.Env(), table));
-  result.Set("system", Napi::Number::New(info.Env(), system));
-  return result;
+  return Napi::Number::New(info.Env(), table);
+}
+
+// ostrel prints through the C runtime's stdout (both link msvcrt): flush it
+// and answer the size of the file it goes to.
+static Napi::Value OutputOffset(const Napi::CallbackInfo& info) {
+  fflush(stdout);
+  LARGE_INTEGER size;
+  if (!GetFileSizeEx(GetStdHandle(STD_OUTPUT_HANDLE), &size)) return Napi::Number::New(info.Env(), -1);
+  return Napi::Number::New(info.Env(), double(size.QuadPart));
 }
 
 static Napi::Value Privileges(const Napi::CallbackInfo& info) {
@@ -246,18 +262,27 @@ static Napi::Value Privileges(const Napi::CallbackInfo& info) {
   return result;
 }
 
-static Napi::Value SetPrivilege(const Napi::CallbackInfo& info) {
+// One privilege change of this process's token, attributes as the system takes them.
+static bool adjustPrivilege(const std::string& name, DWORD attributes) {
   HANDLE token = nullptr;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token))
-    return Napi::Boolean::New(info.Env(), false);
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, &token)) return false;
   TOKEN_PRIVILEGES change = {};
   change.PrivilegeCount = 1;
-  std::string name = info[0].As<Napi::String>();
-  BOOL ok = LookupPrivilegeValueA(nullptr, name.c_str(), &change.Privileges[0].Luid);
-  change.Privileges[0].Attributes = info[1].ToBoolean() ? SE_PRIVILEGE_ENABLED : 0;
-  ok = ok && AdjustTokenPrivileges(token, FALSE, &change, 0, nullptr, nullptr);
+  change.Privileges[0].Attributes = attributes;
+  BOOL ok = LookupPrivilegeValueA(nullptr, name.c_str(), &change.Privileges[0].Luid) &&
+            AdjustTokenPrivileges(token, FALSE, &change, 0, nullptr, nullptr) && GetLastError() == ERROR_SUCCESS;
   CloseHandle(token);
-  return Napi::Boolean::New(info.Env(), ok != FALSE);
+  return ok != FALSE;
+}
+
+static Napi::Value SetPrivilege(const Napi::CallbackInfo& info) {
+  std::string name = info[0].As<Napi::String>();
+  return Napi::Boolean::New(info.Env(), adjustPrivilege(name, info[1].ToBoolean() ? SE_PRIVILEGE_ENABLED : 0));
+}
+
+static Napi::Value RemovePrivilege(const Napi::CallbackInfo& info) {
+  std::string name = info[0].As<Napi::String>();
+  return Napi::Boolean::New(info.Env(), adjustPrivilege(name, SE_PRIVILEGE_REMOVED));
 }
 
 static REGSAM viewOf(const Napi::CallbackInfo& info, size_t index) {
@@ -298,6 +323,22 @@ static Napi::Value DeleteTree(const Napi::CallbackInfo& info) {
     RegCloseKey(key);
     if (s == ERROR_SUCCESS) s = RegDeleteKeyExW(rootOf(info[0]), path.c_str(), viewOf(info, 2), 0);
   }
+  return Napi::Number::New(info.Env(), s);
+}
+
+// Replaces the key's access list with the one an SDDL text describes.
+static Napi::Value Protect(const Napi::CallbackInfo& info) {
+  std::wstring path = wide(info[1]), sddl = wide(info[2]);
+  PSECURITY_DESCRIPTOR sd = nullptr;
+  if (!ConvertStringSecurityDescriptorToSecurityDescriptorW(sddl.c_str(), SDDL_REVISION_1, &sd, nullptr))
+    return Napi::Number::New(info.Env(), double(GetLastError()));
+  HKEY key = nullptr;
+  LONG s = RegOpenKeyExW(rootOf(info[0]), path.c_str(), 0, WRITE_DAC, &key);
+  if (s == ERROR_SUCCESS) {
+    s = RegSetKeySecurity(key, DACL_SECURITY_INFORMATION, sd);
+    RegCloseKey(key);
+  }
+  LocalFree(sd);
   return Napi::Number::New(info.Env(), s);
 }
 
@@ -367,6 +408,9 @@ static napi_value Init(napi_env env, napi_value exportsValue) {
   Napi::Object exports(env, exportsValue);
   try {
     exports.Set("HandleCount", Napi::Function::New(env, HandleCount));
+    exports.Set("OutputOffset", Napi::Function::New(env, OutputOffset));
+    exports.Set("RemovePrivilege", Napi::Function::New(env, RemovePrivilege));
+    exports.Set("Protect", Napi::Function::New(env, Protect));
     exports.Set("Privileges", Napi::Function::New(env, Privileges));
     exports.Set("SetPrivilege", Napi::Function::New(env, SetPrivilege));
     exports.Set("Snapshot", Napi::Function::New(env, Snapshot));
