@@ -86,5 +86,16 @@ for (const build of linuxBuilds()) {
       r = probe(build, { db: { 'ModeConfigurations.json': db['ModeConfigurations.json'] } }, calls, { MACOS_STANDIN_BUNDLE_ID: 'com.example' });
       assert.deepStrictEqual([r.results, r.logs], [[false, false, false], []]);
     });
+
+    // Either exception kind used to end the process on clang's Objective-C++
+    // (its personality there matches no C++ catch clause).
+    await t.test('exceptions of an Objective-C++ body reach the frame: null, one line, the process goes on', () => {
+      const r = probe(build, {}, [['ThrowNative'], ['RaisePlatform'], ['GetActiveFocusMode']]);
+      assert.deepStrictEqual([r.results, r.logs], [[null, null, '["NONE"]'], []]);
+      assert.strictEqual(r.stdout, [
+        '[NAPI-UTILS] Got Exception in quietude_probe/ThrowNative: thrown in Objective-C++\n',
+        '[NAPI-UTILS] Got Exception in quietude_probe/RaisePlatform: ...\n',
+      ].join(''));
+    });
   });
 }

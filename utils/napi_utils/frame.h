@@ -62,24 +62,16 @@ class Result {
   Napi::Value value_;
 };
 
-// Prints the result form's line (under diagnostics) and builds its value.
-Napi::Value emit(const Napi::CallbackInfo& info, const Result& result);
-// The frame's steps 1 to 3: context, call line, argument dump, error reset.
-void enter(const Napi::CallbackInfo& info, const char* name);
-// The frame's catch: logs the exception and answers null.
-Napi::Value caught(const Napi::CallbackInfo& info, const char* message);
+// An export's body: reads its arguments, calls its worker, gives its Result.
+using Body = Result (*)(const Napi::CallbackInfo& info);
 
-template <typename Body>
-Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body) {
-  enter(info, name);
-  try {
-    return emit(info, body(info));
-  } catch (const std::exception& e) {
-    return caught(info, e.what());
-  } catch (...) {
-    return caught(info, "...");
-  }
-}
+// The whole frame: context, call line, argument dump, error reset, the body,
+// the result line and value, and the catch that answers null. Its catch
+// clauses are compiled once, in a C++ unit, never inline in an export's own
+// file: clang gives every function of an Objective-C++ unit built for
+// GNUstep's (gcc's) runtime the Objective-C personality, which matches no
+// C++ catch clause, so a catch there ends the process instead.
+Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body body);
 
 }  // namespace napi_utils
 

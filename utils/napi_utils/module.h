@@ -24,17 +24,15 @@ struct Export {
   napi_callback callback;
 };
 
-// Node-API callback that runs a handler and turns an escaping Napi::Error into
-// the pending JavaScript exception, as node-addon-api's own wrappers do.
+// Runs a handler for Node-API and turns an escaping Napi::Error into the
+// pending JavaScript exception, as node-addon-api's own wrappers do. Out of
+// line, like the frame's catch (frame.h).
+napi_value call(napi_env env, napi_callback_info cbinfo, Handler handler);
+
+// The Node-API callback of one handler.
 template <Handler handler>
 napi_value callback(napi_env env, napi_callback_info cbinfo) {
-  try {
-    Napi::CallbackInfo info(env, cbinfo);
-    return handler(info);
-  } catch (const Napi::Error& e) {
-    e.ThrowAsJavaScriptException();
-    return nullptr;
-  }
+  return call(env, cbinfo, handler);
 }
 
 // Records the module name, prints the start-up lines and defines every export
