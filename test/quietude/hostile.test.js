@@ -1,6 +1,10 @@
 'use strict';
 // quietude with hostile home contents: corrupt, deep, huge and wrongly shaped
-// stores never crash the host; each gets its specified answer and lines.
+// stores never crash the host. Each answers false (a store of the right shape
+// that says "on" answers true), silently when the store is missing or cannot
+// be decoded, with one "Failed to parse dict" line per read of a Focus file
+// that does not parse, and with the one guard line when a value of the wrong
+// kind makes a lookup raise.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('crypto');
