@@ -8,7 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('crypto');
-const { query, linuxBuilds, GUARD } = require('./run');
+const { query, linuxBuilds, needsReaderOf, GUARD } = require('./run');
 const h = require('./fixtures/homes');
 const { nestedArrays } = require('./fixtures/bplist');
 
@@ -64,7 +64,7 @@ const CASES = [
 for (const build of linuxBuilds()) {
   test(`quietude hostile homes ${build.name}`, async (t) => {
     for (const [name, version, files, want, logs] of CASES) {
-      await t.test(name, () => {
+      await t.test(name, needsReaderOf(version), () => {
         const r = query(build, { version, files, bundle: 'x.y.z' });
         assert.strictEqual(r.signal, null);
         assert.strictEqual(r.failure, null);

@@ -8,6 +8,7 @@ const path = require('path');
 const { runLinux } = require('../harness');
 const { linuxBuilds, NSLOG } = require('./run');
 const h = require('./fixtures/homes');
+const { onlyOn } = require('../lanes');
 
 // Runs calls [export, ...args] against one home; returns results and log messages.
 function probe(build, files, calls, env = {}) {
@@ -24,7 +25,7 @@ function probe(build, files, calls, env = {}) {
 }
 
 for (const build of linuxBuilds()) {
-  test(`MontereyQuietude operations ${build.name}`, async (t) => {
+  test(`MontereyQuietude operations ${build.name}`, onlyOn('gnustep', 'the test-only probe addon is built off macOS only (the macOS presets build the bundles alone)'), async (t) => {
     await t.test('alloc refuses with one line', () => {
       const r = probe(build, {}, [['Instantiate']]);
       assert.deepStrictEqual(r.results, ['absent']);
