@@ -84,27 +84,6 @@ Napi::Value caught(const Napi::CallbackInfo& info, const char* message) {
   return napi_null(info);
 }
 
-Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body body) {
-  enter(info, name);
-  try {
-    return emit(info, body(info));
-  } catch (const std::exception& e) {
-    return caught(info, e.what());
-  } catch (...) {
-    return caught(info, "...");
-  }
-}
-
-napi_value call(napi_env env, napi_callback_info cbinfo, Handler handler) {
-  try {
-    Napi::CallbackInfo info(env, cbinfo);
-    return handler(info);
-  } catch (const Napi::Error& e) {
-    e.ThrowAsJavaScriptException();
-    return nullptr;
-  }
-}
-
 Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
                         const Export* table, std::size_t count) {
   module(name);
@@ -123,6 +102,14 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
   }
   if (_DEBUG) std::printf("[NAPI-UTILS] Done\n\n");
   return exports;
+}
+
+Napi::Value compiledFrame(const Napi::CallbackInfo& info, const char* name, BodyFunction body) {
+  return frame(info, name, body);
+}
+
+napi_value compiledInvoke(napi_env env, napi_callback_info cbinfo, Handler handler) {
+  return invoke(env, cbinfo, handler);
 }
 
 napi_value registerModule(napi_env env, napi_value exports,
