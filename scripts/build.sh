@@ -7,7 +7,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc 2>/dev/null || echo 2)
 
-presets=(linux-v3 linux-v2)
+presets=(linux-v3 linux-v2 linux-clang-v3 linux-clang-v2)
 [[ "${1:-}" == "--sanitize" ]] && presets+=(linux-asan-v3 linux-asan-v2)
 
 for preset in "${presets[@]}"; do

@@ -67,18 +67,25 @@ function runScenario({ addon, scenario, env, host = 'linux', timeout, wrapper })
 // Expected output from lines: each gets its line feed.
 const lines = (...items) => items.flat().map((l) => `${l}\n`).join('');
 
-// The Linux builds every Linux suite runs against: the two library versions,
-// and the sanitizer builds when they were built.
+// The builds every suite of this machine's own node runs against. On Linux:
+// the two library versions (gcc), and, when they were built, the sanitizer
+// builds and the clang builds. On a Mac: the bundles of the machine's own
+// architecture (arm64 carries library version 3, x86-64 version 2).
 function linuxBuilds() {
+  const table = process.platform === 'darwin'
+    ? [[process.arch === 'arm64' ? 'macos-arm64' : 'macos-x64', process.arch === 'arm64' ? 3 : 2, false, true]]
+    : [
+      ['linux-v3', 3, false, true],
+      ['linux-v2', 2, false, true],
+      ['linux-asan-v3', 3, true, false],
+      ['linux-asan-v2', 2, true, false],
+      ['linux-clang-v3', 3, false, false],
+      ['linux-clang-v2', 2, false, false],
+    ];
   const builds = [];
-  for (const [dir, version, sanitized] of [
-    ['linux-v3', 3, false],
-    ['linux-v2', 2, false],
-    ['linux-asan-v3', 3, true],
-    ['linux-asan-v2', 2, true],
-  ]) {
+  for (const [dir, version, sanitized, always] of table) {
     const base = path.join(ROOT, 'build', dir);
-    if (!sanitized || fs.existsSync(base)) builds.push({ name: dir, dir: base, version, sanitized });
+    if (always || fs.existsSync(base)) builds.push({ name: dir, dir: base, version, sanitized });
   }
   return builds;
 }

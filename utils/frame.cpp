@@ -104,6 +104,14 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
   return exports;
 }
 
+Napi::Value compiledFrame(const Napi::CallbackInfo& info, const char* name, BodyFunction body) {
+  return frame(info, name, body);
+}
+
+napi_value compiledInvoke(napi_env env, napi_callback_info cbinfo, Handler handler) {
+  return invoke(env, cbinfo, handler);
+}
+
 napi_value registerModule(napi_env env, napi_value exports,
                           Napi::Object (*init)(Napi::Env, Napi::Object)) {
   try {

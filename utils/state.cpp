@@ -104,11 +104,10 @@ bool gotError() { return _gotError; }
 
 void gotError(const char* text) {
   // Cut at 1023 characters by design: the cut line is printed and stored.
+  // (Taking snprintf's uncut length marks the cut as expected to gcc.)
   char line[1024];
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-truncation"
-  std::snprintf(line, sizeof line, "[NAPI-UTILS] [%s] ERROR: %s", _id, text);
-#pragma GCC diagnostic pop
+  const int uncut = std::snprintf(line, sizeof line, "[NAPI-UTILS] [%s] ERROR: %s", _id, text);
+  static_cast<void>(uncut);
   std::printf("%s\n", line);
   if (_error != nullptr) *_error = line;
   _gotError = true;

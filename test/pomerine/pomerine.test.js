@@ -7,6 +7,7 @@ const assert = require('node:assert');
 const os = require('os');
 const { spawn } = require('child_process');
 const { linuxBuilds, runLinux, lines } = require('../harness');
+const { holds } = require('../lanes');
 
 const isRoot = process.getuid() === 0;
 
@@ -64,7 +65,9 @@ for (const build of linuxBuilds()) {
     // As nobody: raising its own priority is refused with EACCES, touching
     // root's process with EPERM; either way the priority stays.
     const asNobody = { wrapper: ['setpriv', '--reuid=65534', '--regid=65534', '--clear-groups'] };
-    await t.test('a caller without the right to raise priorities', { skip: !isRoot && 'needs root to drop to another user' }, async () => {
+    // setpriv is Linux's (util-linux); the answers are POSIX's and hold on a Mac too.
+    const dropsToNobody = !holds('gnustep') ? 'drops to nobody with setpriv, which macOS lacks' : !isRoot && 'needs root to drop to another user';
+    await t.test('a caller without the right to raise priorities', { skip: dropsToNobody }, async () => {
       const own = runLinux(build, 'pomerine', "(addon, record, require) => { record(addon.SetPriority(0)); record(require('os').getPriority()); }", {}, asNobody);
       assert.deepStrictEqual(own.results, ['setpriority ERROR: Permission denied', 0]);
       const p = sleeper(0);

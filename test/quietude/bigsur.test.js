@@ -3,7 +3,7 @@
 // window rule (start included, end excluded, past midnight, start = end).
 const test = require('node:test');
 const assert = require('node:assert');
-const { query, linuxBuilds, canSetClock, GUARD } = require('./run');
+const { query, linuxBuilds, canSetClock, needsReaderOf, GUARD } = require('./run');
 const h = require('./fixtures/homes');
 
 const BIG_SUR = '11.6.0';
@@ -27,7 +27,7 @@ function table(build, cases, options = {}) {
 const prefs = (dnd) => ({ prefs: h.bigSurPrefs(dnd) });
 
 for (const build of linuxBuilds()) {
-  test(`quietude Big Sur ${build.name}`, async (t) => {
+  test(`quietude Big Sur ${build.name}`, needsReaderOf(BIG_SUR), async (t) => {
     await t.test('manual switch and missing stores, at any time', () => {
       table(build, [
         ['userPref enabled 1, no schedule', prefs({ userPref: { enabled: 1 } }), true],

@@ -4,7 +4,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { lines } = require('../harness');
-const { query, linuxBuilds, GUARD } = require('./run');
+const { query, linuxBuilds, needsReaderOf, GUARD } = require('./run');
 const h = require('./fixtures/homes');
 
 // Three homes, each with only one reader's store switched on: the answer
@@ -25,12 +25,15 @@ const VERSIONS = [
 
 for (const build of linuxBuilds()) {
   test(`quietude ${build.name}`, async (t) => {
-    await t.test('each version runs its reader', () => {
+    await t.test('each version runs its reader', (tt) => {
+      // On a Mac only the rows of the machine's own reader (see run.js).
+      const rows = VERSIONS.filter(([version]) => !needsReaderOf(version || '14.0.0').skip);
+      if (rows.length < VERSIONS.length) tt.diagnostic('the versions of the other readers are skipped: MACOS_STANDIN_VERSION exists only off macOS');
       const homes = Object.fromEntries(Object.entries(READER_HOMES).map(([k, v]) => [k, h.makeHome(v)]));
       try {
         const steps = [];
         const expected = [];
-        for (const [version, reader] of VERSIONS) {
+        for (const [version, reader] of rows) {
           for (const [name, home] of Object.entries(homes)) {
             steps.push({ HOME: home, MACOS_STANDIN_VERSION: version });
             expected.push(`${version} ${name}: ${name === reader}`);
@@ -45,7 +48,7 @@ for (const build of linuxBuilds()) {
       }
     });
 
-    await t.test('old reader: the boolean reading of "doNotDisturb"; missing reads false, silently', () => {
+    await t.test('old reader: the boolean reading of "doNotDisturb"; missing reads false, silently', needsReaderOf('10.15.0'), () => {
       const cases = [
         ['true', { prefs: h.oldPrefs(true) }, true],
         ['false', { prefs: h.oldPrefs(false) }, false],
@@ -72,7 +75,7 @@ for (const build of linuxBuilds()) {
       }
     });
 
-    await t.test('old reader: a value without a boolean reading reaches the guard once', () => {
+    await t.test('old reader: a value without a boolean reading reaches the guard once', needsReaderOf('10.15.0'), () => {
       for (const [name, value] of [['dictionary', { on: true }], ['list', [1]], ['data', Buffer.from('01', 'hex')]]) {
         const r = query(build, { version: '13.0.0', files: { prefs: h.oldPrefs(value) } });
         assert.deepStrictEqual(r.results, [false], name);
@@ -102,7 +105,7 @@ for (const build of linuxBuilds()) {
       `[NAPI-UTILS] [quietude/GetQuietude] #1: IsString ${type(4)} = "x"`,
     ];
 
-    await t.test('start-up and call lines follow DEBUG', () => {
+    await t.test('start-up and call lines follow DEBUG', needsReaderOf('10.15.0'), () => {
       const on = { prefs: h.oldPrefs(true) };
       const cases = [
         ['napi', {}, lines('[NAPI-UTILS] DEBUG=napi', startup, call('true', noArgs))],
@@ -128,7 +131,7 @@ for (const build of linuxBuilds()) {
       assert.strictEqual(r.logs.length, 1);
     });
 
-    await t.test('every call reads the stores afresh', () => {
+    await t.test('every call reads the stores afresh', needsReaderOf('10.15.0'), () => {
       const home = h.makeHome({ prefs: h.oldPrefs(true) });
       try {
         const r = query(build, { version: '10.15.0', home, calls: 3 });

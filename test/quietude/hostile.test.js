@@ -1,10 +1,14 @@
 'use strict';
 // quietude with hostile home contents: corrupt, deep, huge and wrongly shaped
-// stores never crash the host; each gets its specified answer and lines.
+// stores never crash the host. Each answers false (a store of the right shape
+// that says "on" answers true), silently when the store is missing or cannot
+// be decoded, with one "Failed to parse dict" line per read of a Focus file
+// that does not parse, and with the one guard line when a value of the wrong
+// kind makes a lookup raise.
 const test = require('node:test');
 const assert = require('node:assert');
 const crypto = require('crypto');
-const { query, linuxBuilds, GUARD } = require('./run');
+const { query, linuxBuilds, needsReaderOf, GUARD } = require('./run');
 const h = require('./fixtures/homes');
 const { nestedArrays } = require('./fixtures/bplist');
 
@@ -60,7 +64,7 @@ const CASES = [
 for (const build of linuxBuilds()) {
   test(`quietude hostile homes ${build.name}`, async (t) => {
     for (const [name, version, files, want, logs] of CASES) {
-      await t.test(name, () => {
+      await t.test(name, needsReaderOf(version), () => {
         const r = query(build, { version, files, bundle: 'x.y.z' });
         assert.strictEqual(r.signal, null);
         assert.strictEqual(r.failure, null);

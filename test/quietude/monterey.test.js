@@ -5,7 +5,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const { query, linuxBuilds, canSetClock, GUARD } = require('./run');
+const { query, linuxBuilds, canSetClock, needsReaderOf, NEEDS_BUNDLE_ID, GUARD } = require('./run');
 const h = require('./fixtures/homes');
 
 const MONTEREY = '12.6.0';
@@ -45,8 +45,8 @@ const db = (files) => ({ db: files });
 const ALLOWED_X = h.secure({ [X]: ['x.y.z'] });
 
 for (const build of linuxBuilds()) {
-  test(`quietude Monterey ${build.name}`, async (t) => {
-    await t.test('assertions and the allowed list, at any time', () => {
+  test(`quietude Monterey ${build.name}`, needsReaderOf(MONTEREY), async (t) => {
+    await t.test('assertions and the allowed list, at any time', NEEDS_BUNDLE_ID, () => {
       const onX = { 'Assertions.json': h.assertions(X), 'ModeConfigurationsSecure.json': ALLOWED_X };
       table(build, [
         ['no files at all', {}, 'x.y.z', false],
@@ -124,7 +124,7 @@ for (const build of linuxBuilds()) {
       ], { at: '23:00' });
     });
 
-    await t.test('a file of the wrong shape reaches the guard once', () => {
+    await t.test('a file of the wrong shape reaches the guard once', NEEDS_BUNDLE_ID, () => {
       const cases = [
         ['"data" is an empty list', { 'Assertions.json': { data: [] } }],
         ['"data" is a dictionary', { 'Assertions.json': { data: { storeAssertionRecords: [] } } }],
@@ -152,7 +152,7 @@ for (const build of linuxBuilds()) {
       assert.deepStrictEqual([r.results, r.logs], [[true], []]);
     });
 
-    await t.test('files that cannot be read or parsed: one line per read, then missing', () => {
+    await t.test('files that cannot be read or parsed: one line per read, then missing', NEEDS_BUNDLE_ID, () => {
       const open = (dir, file) => new RegExp(`^Failed to open ${dir}/${file}, error .+$`);
       const parse = (dir, file) => new RegExp(`^Failed to parse dict ${dir}/${file}, error .+$`);
       // Assertions.json is read twice on the way to "off": by enabledByAssertion

@@ -8,6 +8,7 @@ const path = require('path');
 const { runLinux } = require('../harness');
 const { linuxBuilds, NSLOG } = require('./run');
 const h = require('./fixtures/homes');
+const { onlyOn } = require('../lanes');
 
 // Runs calls [export, ...args] against one home; returns results and log messages.
 function probe(build, files, calls, env = {}) {
@@ -24,7 +25,7 @@ function probe(build, files, calls, env = {}) {
 }
 
 for (const build of linuxBuilds()) {
-  test(`MontereyQuietude operations ${build.name}`, async (t) => {
+  test(`MontereyQuietude operations ${build.name}`, onlyOn('gnustep', 'the test-only probe addon is built off macOS only (the macOS presets build the bundles alone)'), async (t) => {
     await t.test('alloc refuses with one line', () => {
       const r = probe(build, {}, [['Instantiate']]);
       assert.deepStrictEqual(r.results, ['absent']);
@@ -85,6 +86,17 @@ for (const build of linuxBuilds()) {
       assert.deepStrictEqual([r.results, r.logs], [[true, true, false], []]);
       r = probe(build, { db: { 'ModeConfigurations.json': db['ModeConfigurations.json'] } }, calls, { MACOS_STANDIN_BUNDLE_ID: 'com.example' });
       assert.deepStrictEqual([r.results, r.logs], [[false, false, false], []]);
+    });
+
+    // Either exception kind used to end the process on clang's Objective-C++
+    // (its personality there matches no C++ catch clause).
+    await t.test('exceptions of an Objective-C++ body reach the frame: null, one line, the process goes on', () => {
+      const r = probe(build, {}, [['ThrowNative'], ['RaisePlatform'], ['GetActiveFocusMode']]);
+      assert.deepStrictEqual([r.results, r.logs], [[null, null, '["NONE"]'], []]);
+      assert.strictEqual(r.stdout, [
+        '[NAPI-UTILS] Got Exception in quietude_probe/ThrowNative: thrown in Objective-C++\n',
+        '[NAPI-UTILS] Got Exception in quietude_probe/RaisePlatform: ...\n',
+      ].join(''));
     });
   });
 }

@@ -3,8 +3,13 @@
 // a bundle identifier and a local time of day, all steered from outside the
 // addon: HOME, MACOS_STANDIN_VERSION, MACOS_STANDIN_BUNDLE_ID, TZ, and
 // libfaketime preloaded with FAKETIME (what the faketime command does).
+// On a Mac the fixture home is also CFFIXED_USER_HOME (CoreFoundation's home
+// for "~" and the preference suites); the version, bundle identifier and
+// clock are the machine's own there.
 const fs = require('fs');
+const { execFileSync } = require('child_process');
 const { runLinux, linuxBuilds } = require('../harness');
+const lanes = require('../lanes');
 const { makeHome, removeHome } = require('./fixtures/homes');
 
 const FAKETIME_LIB = ['/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1', '/usr/lib/faketime/libfaketime.so.1']
@@ -18,9 +23,39 @@ const canSetClock = (build) => !build.sanitized && FAKETIME_LIB !== undefined;
 // GNUstep's NSLog line: "<date> <time> <process>[<pid>:<tid>] <message>".
 const NSLOG = /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+\[\d+:\d+\] (.*)$/;
 
-// The guard's line; GNUstep describes an exception by name, reason and info
-// (macOS by its reason alone).
-const GUARD = /^Failed to detect Quietude status: <NSException: 0x[0-9a-f]+> NAME:\w+ REASON:.* INFO:.*$/;
+// The guard's line; GNUstep describes an exception by name, reason and info,
+// macOS by its reason alone (for the failures here, an Objective-C method
+// refusing its receiver: "-[__NSCFString objectForKey:]: unrecognized
+// selector ...", "*** -[__NSArray0 objectAtIndex:]: index 0 beyond ...").
+const GUARD = lanes.apple === 'macos'
+  ? /^Failed to detect Quietude status: (\*\*\* )?-\[\w+ [\w:]+\]: .+$/
+  : /^Failed to detect Quietude status: <NSException: 0x[0-9a-f]+> NAME:\w+ REASON:.* INFO:.*$/;
+
+// The reader the dispatch picks for a macOS version ("major.minor.patch").
+function readerOf(version) {
+  const [major, minor = 0] = version.split('.').map(Number);
+  if (major === 11 || (major === 10 && minor >= 16)) return 'bigsur';
+  return major === 12 ? 'monterey' : 'old';
+}
+
+// The version the readers see when none is asked for: the stand-in's
+// default (MACOS_STANDIN_VERSION unset) off macOS, the machine's own on a Mac.
+const MACHINE_VERSION = lanes.apple === 'macos'
+  ? execFileSync('sw_vers', ['-productVersion']).toString().trim()
+  : '14.0.0';
+
+// node:test options for a case that needs the reader of `version`. Off macOS
+// the stand-in reports any version; a Mac reports its own only, so a case
+// for another reader is skipped there.
+function needsReaderOf(version) {
+  const reader = readerOf(version);
+  if (lanes.apple !== 'macos' || reader === readerOf(MACHINE_VERSION)) return {};
+  return { skip: `needs the ${reader} reader (macOS ${version}): this Mac runs ${MACHINE_VERSION}, and MACOS_STANDIN_VERSION exists only off macOS` };
+}
+
+// node:test options for a case that gives the host a bundle identifier:
+// MACOS_STANDIN_BUNDLE_ID exists only off macOS (node on a Mac has none).
+const NEEDS_BUNDLE_ID = lanes.onlyOn('gnustep', 'gives the host a bundle identifier (MACOS_STANDIN_BUNDLE_ID), which exists only off macOS');
 
 // query(build, { home | files, version, bundle, at: 'HH:MM', tz, debug, calls, args, steps })
 //   steps: [{ HOME, MACOS_STANDIN_VERSION, MACOS_STANDIN_BUNDLE_ID }, ...]
@@ -32,7 +67,7 @@ const GUARD = /^Failed to detect Quietude status: <NSException: 0x[0-9a-f]+> NAM
 function query(build, options = {}) {
   const { version = '12.0.0', bundle, at, tz = 'UTC', debug, calls = 1, args = [] } = options;
   const home = options.home || makeHome(options.files);
-  const env = { HOME: home, MACOS_STANDIN_VERSION: version, MACOS_STANDIN_BUNDLE_ID: bundle, TZ: tz, DEBUG: debug };
+  const env = { HOME: home, CFFIXED_USER_HOME: home, MACOS_STANDIN_VERSION: version, MACOS_STANDIN_BUNDLE_ID: bundle, TZ: tz, DEBUG: debug };
   if (at !== undefined) {
     if (!canSetClock(build)) throw new Error(`${build.name} cannot set the clock`);
     Object.assign(env, {
@@ -42,7 +77,24 @@ function query(build, options = {}) {
     });
   }
   // The scenario travels to the child as source text: bind the values into it.
-  const steps = options.steps || Array.from({ length: calls }, () => ({}));
+  const steps = (options.steps || Array.from({ length: calls }, () => ({})))
+    .map((step) => (step.HOME === undefined ? step : { ...step, CFFIXED_USER_HOME: step.HOME }));
+  // CoreFoundation takes its home once per process: on a Mac each step that
+  // changes the home gets a child of its own.
+  if (lanes.apple === 'macos' && steps.length > 1 && steps.some((step) => step.HOME !== undefined)) {
+    // A step keeps what the steps before it set, as in one child.
+    let sofar = {};
+    const parts = steps.map((step) => query(build, { ...options, home, steps: [(sofar = { ...sofar, ...step })] }));
+    if (!options.home) removeHome(home);
+    return parts.reduce((all, r) => ({
+      ...r,
+      stdout: all.stdout + r.stdout,
+      logs: [...all.logs, ...r.logs],
+      stray: [...all.stray, ...r.stray],
+      results: [...all.results, ...r.results],
+      failure: all.failure || r.failure,
+    }));
+  }
   const source = `(addon, record) => {
     for (const step of ${JSON.stringify(steps)}) {
       for (const [key, value] of Object.entries(step)) {
@@ -67,4 +119,4 @@ function query(build, options = {}) {
   }
 }
 
-module.exports = { query, linuxBuilds, canSetClock, NSLOG, GUARD };
+module.exports = { query, linuxBuilds, canSetClock, needsReaderOf, NEEDS_BUNDLE_ID, NSLOG, GUARD };

@@ -14,6 +14,13 @@ const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
 const { drawPattern, expected } = require('./pattern');
 
+// On a Mac the screen is the machine's own: window.test.js captures a
+// pattern window there, and this file's Xvfb expectations hold off macOS.
+if (!require('../lanes').holds('gnustep')) {
+  require('node:test')('screenshot on a private Xvfb', require('../lanes').onlyOn('gnustep', 'needs a private Xvfb: on macOS window.test.js captures the real screen'), () => {});
+  return;
+}
+
 const WIDTH = 1280;
 const HEIGHT = 800;
 

@@ -10,6 +10,13 @@ const path = require('path');
 const { runLinux, linuxBuilds, lines } = require('../harness');
 const { startXvfb } = require('../xvfb');
 
+// On a Mac the screen is the machine's own: window.test.js captures a
+// pattern window there, and this file's Xvfb expectations hold off macOS.
+if (!require('../lanes').holds('gnustep')) {
+  require('node:test')('screenshot frame on a private Xvfb', require('../lanes').onlyOn('gnustep', 'needs a private Xvfb: on macOS window.test.js captures the real screen'), () => {});
+  return;
+}
+
 let xvfb;
 let work;
 before(async () => {

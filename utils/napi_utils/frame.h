@@ -81,14 +81,30 @@ Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body)
   }
 }
 
+// The frame of exports written in Objective-C++: the same frame, compiled
+// once in a C++ unit (frame.cpp), because an Objective-C++ unit may hold no
+// catch clause. clang gives every function of an Objective-C++ unit built
+// for GNUstep's (gcc's) runtime the Objective-C personality: a C++ catch
+// clause there never matches (a C++ exception ends the process) and its C++
+// type is misread as a class (an NSException aborts). gcc's Objective-C++,
+// in turn, crashes on @catch, so such units catch nothing at all.
+using BodyFunction = Result (*)(const Napi::CallbackInfo& info);
+Napi::Value compiledFrame(const Napi::CallbackInfo& info, const char* name, BodyFunction body);
+
 }  // namespace napi_utils
+
+#ifdef __OBJC__
+#define NAPI_UTILS_FRAME_ napi_utils::compiledFrame
+#else
+#define NAPI_UTILS_FRAME_ napi_utils::frame
+#endif
 
 // Declares the handler addon_<Name> and opens the body of export <Name>; the
 // body sees `info` and returns a napi_utils::Result.
 #define NAPI_UTILS_METHOD(Name)                                                \
   static napi_utils::Result addon_body_##Name(const Napi::CallbackInfo& info); \
   Napi::Value addon_##Name(const Napi::CallbackInfo& info) {                   \
-    return napi_utils::frame(info, #Name, addon_body_##Name);                  \
+    return NAPI_UTILS_FRAME_(info, #Name, addon_body_##Name);                  \
   }                                                                            \
   static napi_utils::Result addon_body_##Name(                                 \
       [[maybe_unused]] const Napi::CallbackInfo& info)

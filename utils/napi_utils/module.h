@@ -24,10 +24,9 @@ struct Export {
   napi_callback callback;
 };
 
-// Node-API callback that runs a handler and turns an escaping Napi::Error into
-// the pending JavaScript exception, as node-addon-api's own wrappers do.
-template <Handler handler>
-napi_value callback(napi_env env, napi_callback_info cbinfo) {
+// Runs a handler for Node-API and turns an escaping Napi::Error into the
+// pending JavaScript exception, as node-addon-api's own wrappers do.
+inline napi_value invoke(napi_env env, napi_callback_info cbinfo, Handler handler) {
   try {
     Napi::CallbackInfo info(env, cbinfo);
     return handler(info);
@@ -35,6 +34,19 @@ napi_value callback(napi_env env, napi_callback_info cbinfo) {
     e.ThrowAsJavaScriptException();
     return nullptr;
   }
+}
+// The same, compiled once in a C++ unit, for Objective-C++ units (which may
+// hold no catch clause: see compiledFrame in frame.h).
+napi_value compiledInvoke(napi_env env, napi_callback_info cbinfo, Handler handler);
+
+// The Node-API callback of one handler.
+template <Handler handler>
+napi_value callback(napi_env env, napi_callback_info cbinfo) {
+#ifdef __OBJC__
+  return compiledInvoke(env, cbinfo, handler);
+#else
+  return invoke(env, cbinfo, handler);
+#endif
 }
 
 // Records the module name, prints the start-up lines and defines every export

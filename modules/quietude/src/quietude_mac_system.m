@@ -1,6 +1,10 @@
 // Version dispatch and the one guard against platform exceptions.
+#import <Foundation/Foundation.h>
+
 #import "quietude_mac_system.h"
+#import "quietude_mac/bigsur-macos-quietude.h"
 #import "quietude_mac/monterey-macos-quietude.h"
+#import "quietude_mac/old-macos-quietude.h"
 
 bool getQuietude(void) {
   NSOperatingSystemVersion version = [[NSProcessInfo processInfo] operatingSystemVersion];
@@ -15,18 +19,5 @@ bool getQuietude(void) {
   } @catch (NSException* exception) {
     NSLog(@"Failed to detect Quietude status: %@", exception);
   }
-  return false;
-}
-
-int64_t quietudeNow(void) {
-  NSDateComponents* parts =
-      [[NSCalendar currentCalendar] components:(NSCalendarUnitHour | NSCalendarUnitMinute)
-                                      fromDate:[NSDate date]];
-  return (int64_t)[parts hour] * 60 + (int64_t)[parts minute];
-}
-
-bool quietudeInsideWindow(int64_t now, int32_t start, int32_t end) {
-  if (start < end) return now >= start && now < end;
-  if (start > end) return now >= start || now < end;
   return false;
 }

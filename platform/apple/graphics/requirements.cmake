@@ -40,6 +40,8 @@ if(GNUSTEP_CONFIG AND X11_FOUND AND PNG_FOUND AND ZLIB_FOUND)
     add_library(apple_gnustep_base INTERFACE IMPORTED GLOBAL)
     target_compile_definitions(apple_gnustep_base INTERFACE ${_defines})
     target_include_directories(apple_gnustep_base SYSTEM INTERFACE ${_includes})
+    # The runtime's ABI and headers for a compiler other than gcc (top level).
+    list(APPEND _options ${APPLE_OBJC_RUNTIME_FLAGS})
     # Only Objective-C++ sources take the Objective-C switches.
     set_property(GLOBAL PROPERTY APPLE_GNUSTEP_OBJC_OPTIONS "${_options}")
     target_link_libraries(apple_gnustep_base INTERFACE ${_libs})

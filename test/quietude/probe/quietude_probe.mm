@@ -2,6 +2,8 @@
 // of the right shape may be given to it: it has no guard of its own.
 #import <Foundation/Foundation.h>
 
+#include <stdexcept>
+
 #include "napi_utils.h"
 #include "napi_utils/autorelease_pool.h"
 #import "quietude_mac/monterey-macos-quietude.h"
@@ -48,10 +50,24 @@ NAPI_UTILS_METHOD(AllowedForBundleId) {
   return Result::Boolean([MontereyQuietude allowedForBundleId]);
 }
 
+// What reaches the frame from an Objective-C++ body: a C++ exception (with
+// the call's pool on the way out) and a platform exception outside any guard.
+NAPI_UTILS_METHOD(ThrowNative) {
+  napi_utils::AutoreleasePool pool;
+  throw std::runtime_error("thrown in Objective-C++");
+}
+
+NAPI_UTILS_METHOD(RaisePlatform) {
+  napi_utils::AutoreleasePool pool;
+  [NSException raise:@"ProbeException" format:@"raised in Objective-C++"];
+  return Result::Null();
+}
+
 static const napi_utils::Export exports[] = {
     NAPI_UTILS_EXPORT(Instantiate),        NAPI_UTILS_EXPORT(GetActiveFocusMode),
     NAPI_UTILS_EXPORT(ReadJSONData),       NAPI_UTILS_EXPORT(EnabledByAssertion),
     NAPI_UTILS_EXPORT(EnabledBySchedule),  NAPI_UTILS_EXPORT(AllowedForBundleId),
+    NAPI_UTILS_EXPORT(ThrowNative),        NAPI_UTILS_EXPORT(RaisePlatform),
 };
 
 Napi::Object Initialize(Napi::Env env, Napi::Object target) {

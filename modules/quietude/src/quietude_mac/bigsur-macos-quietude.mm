@@ -1,6 +1,9 @@
 // Big Sur (10.16 and 11.x): a property list of manual and scheduled settings,
 // stored as data under "dnd_prefs".
-#import "quietude_mac_system.h"
+#import <Foundation/Foundation.h>
+
+#import "quietude_mac/bigsur-macos-quietude.h"
+#import "quietude_mac/quietude-time.h"
 
 bool getBigSurMacOSQuietude(void) {
   NSUserDefaults* defaults =

@@ -5,7 +5,7 @@
 
 #include <string.h>
 
-#import "quietude_mac_system.h"
+#import "quietude_mac/quietude-time.h"
 
 static NSString* const kAssertions = @"~/Library/DoNotDisturb/DB/Assertions.json";
 static NSString* const kModeConfigurations = @"~/Library/DoNotDisturb/DB/ModeConfigurations.json";

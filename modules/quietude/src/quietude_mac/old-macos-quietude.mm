@@ -1,5 +1,7 @@
 // Before Big Sur, and from Ventura on: one preference flag.
-#import "quietude_mac_system.h"
+#import <Foundation/Foundation.h>
+
+#import "quietude_mac/old-macos-quietude.h"
 
 bool getOldMacOSQuietude(void) {
   NSUserDefaults* defaults =

@@ -11,6 +11,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -27,10 +28,13 @@ extern "C" const CFStringRef kUTTypePNG = (CFStringRef) @"public.png";
 struct CGImageDestination : apple_standin::Object {
   int fd = -1;
   bool created = false;  // the file did not exist before
-  std::string path;
+  // malloc'ed, so that nothing here throws: Objective-C++ units catch
+  // nothing (utils/napi_utils/frame.h says why).
+  char* path = nullptr;
   CGImage* image = nullptr;
   bool refused = false;  // an image was refused: Finalize fails
   bool finalized = false;
+  ~CGImageDestination() { std::free(path); }
 };
 
 namespace {
@@ -84,9 +88,8 @@ extern "C" CGImageDestinationRef CGImageDestinationCreateWithURL(CFURLRef url, C
   CGImageDestination* destination = new (std::nothrow) CGImageDestination;
   if (destination == nullptr) return nullptr;
   destination->finalize = finalizeDestination;
-  try {
-    destination->path = bytes;
-  } catch (const std::bad_alloc&) {
+  destination->path = strdup(bytes);
+  if (destination->path == nullptr) {
     delete destination;
     return nullptr;
   }
@@ -123,6 +126,6 @@ extern "C" bool CGImageDestinationFinalize(CGImageDestinationRef destination) {
   }
   if (close(destination->fd) != 0) written = false;
   destination->fd = -1;
-  if (!written && destination->created) unlink(destination->path.c_str());
+  if (!written && destination->created) unlink(destination->path);
   return written;
 }

@@ -1,0 +1,15 @@
+// Before Big Sur, and from Ventura on: the preference flag "doNotDisturb" of
+// "com.apple.notificationcenterui".
+#pragma once
+
+#include <stdbool.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+bool getOldMacOSQuietude(void);
+
+#ifdef __cplusplus
+}
+#endif

@@ -1,0 +1,109 @@
+'use strict';
+// screenshot on a Mac: Capture of a rectangle of the real screen where a
+// window of our own (test/helpers/macos/pattern_window) shows the pattern.
+// Off macOS capture.test.js does the same on a private Xvfb.
+//
+// The pattern's two colours become white and black here: no colour profile
+// between the window and the display's captured pixels changes those two.
+// Standard output and the NSLog messages are compared as on GNUstep.
+// A Retina display captures SCALE pixels per point, so each point of the
+// pattern is a SCALE x SCALE block in the file. Without the screen-recording
+// permission a capture shows only the desktop: the suite says so and skips.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawn } = require('child_process');
+const { runLinux, linuxBuilds } = require('../harness');
+const { holds, onlyOn } = require('../lanes');
+const { decodePng } = require('./png');
+const { expected } = require('./pattern');
+
+// The colour of point (0, 0) becomes white, the other one black.
+const WHITE = [0xff, 0xff, 0xff];
+const BLACK = [0, 0, 0];
+const FIRST = String(expected(0, 0));
+const mono = (x, y) => (String(expected(x, y)) === FIRST ? WHITE : BLACK);
+
+// Where the window sits, in points of the main display (clear of the menu bar).
+const WINDOW = { x: 100, y: 120, width: 320, height: 200 };
+
+// Starts the helper showing the pattern; resolves to { scale, access, close() }.
+function showPattern(build) {
+  const { x, y, width, height } = WINDOW;
+  const rgb = Buffer.alloc(width * height * 3);
+  for (let row = 0; row < height; row++) {
+    for (let column = 0; column < width; column++) Buffer.from(mono(column, row)).copy(rgb, (row * width + column) * 3);
+  }
+  const child = spawn(path.join(build.dir, 'pattern_window'), [x, y, width, height].map(String), { stdio: ['pipe', 'pipe', 'inherit'] });
+  return new Promise((resolve, reject) => {
+    let text = '';
+    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('the pattern window did not appear')); }, 20000);
+    child.on('error', (e) => { clearTimeout(timer); reject(e); });
+    child.stdout.on('data', (chunk) => {
+      text += chunk;
+      const m = /^ready (\S+) ([01])\n/.exec(text);
+      if (!m) return;
+      clearTimeout(timer);
+      const closed = new Promise((done) => child.once('exit', done));
+      resolve({ scale: Number(m[1]), access: m[2] === '1', close: () => { child.stdin.end(); return closed; } });
+    });
+    child.stdin.write(rgb);
+  });
+}
+
+// The message part of each NSLog line on standard error.
+const logged = (stderr) => stderr.split('\n')
+  .map((l) => /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+ \S+\[\d+:\d+\] (.*)$/.exec(l))
+  .filter(Boolean).map((m) => m[1]);
+
+if (!holds('macos')) test('screenshot of a pattern window', onlyOn('macos', 'the pattern window is AppKit\'s: off macOS capture.test.js draws on Xvfb'), () => {});
+
+for (const build of holds('macos') ? linuxBuilds() : []) {
+  test(`screenshot of a pattern window (${build.name})`, async (t) => {
+    const work = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-window-'));
+    const shown = await showPattern(build);
+    try {
+      if (!shown.access) {
+        t.skip('the screen-recording permission is absent for the app running these tests (System Settings > Privacy & Security > Screen Recording): a capture would show the desktop only');
+        return;
+      }
+      const capture = (args) => runLinux(build, 'screenshot', (addon, record) => {
+        record(addon.Capture(...JSON.parse(process.env.ARGS)));
+      }, { ARGS: JSON.stringify(args) });
+
+      await t.test('the rectangle of the window, pixel for pixel at the backing scale', () => {
+        // The window, and an inner rectangle of it at an odd offset.
+        for (const [dx, dy, width, height] of [[0, 0, WINDOW.width, WINDOW.height], [13, 7, 101, 55]]) {
+          const file = path.join(work, `window-${dx}-${dy}.png`);
+          const r = capture([WINDOW.x + dx, WINDOW.y + dy, width, height, file]);
+          assert.deepStrictEqual([r.results, r.stdout, logged(r.stderr)], [[null], '', []]);
+          const png = decodePng(fs.readFileSync(file));
+          const s = shown.scale;
+          assert.deepStrictEqual([png.width, png.height], [width * s, height * s]);
+          for (let row = 0; row < png.height; row++) {
+            for (let column = 0; column < png.width; column++) {
+              const got = png.pixel(column, row).slice(0, 3);
+              const want = mono(dx + Math.floor(column / s), dy + Math.floor(row / s));
+              if (got.some((c, i) => c !== want[i])) assert.fail(`${file}: pixel (${column}, ${row}) is ${got}, the window shows ${want} there`);
+            }
+          }
+        }
+      });
+
+      await t.test('a missing directory: one failure line with the path as given, null', () => {
+        const file = path.join(work, 'missing', 'shot.png');
+        const r = capture([WINDOW.x, WINDOW.y, 10, 10, file]);
+        assert.deepStrictEqual([r.results, r.stdout], [[null], '']);
+        const lines = logged(r.stderr);
+        assert.strictEqual(lines.length, 1, r.stderr);
+        assert.ok([`Failed to create CGImageDestination for ${file}`, `Failed to write image to ${file}`].includes(lines[0]), lines[0]);
+        assert.strictEqual(fs.existsSync(file), false);
+      });
+    } finally {
+      await shown.close();
+      fs.rmSync(work, { recursive: true, force: true });
+    }
+  });
+}
