@@ -12,6 +12,10 @@ REGSAM accessMask(long long flags, REGSAM own) {
   return static_cast<REGSAM>(static_cast<uint32_t>(static_cast<uint64_t>(flags))) | own;
 }
 
+LONG keyPathRefusal(const std::wstring& subKey) {
+  return subKey.size() > kLongestKeyPath ? ERROR_FILENAME_EXCED_RANGE : ERROR_SUCCESS;
+}
+
 void printLastError(LONG status) {
   std::printf("LastError: %s\n", systemErrorText(static_cast<DWORD>(status)).c_str());
 }

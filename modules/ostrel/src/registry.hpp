@@ -15,6 +15,13 @@ HKEY rootKey(long long root);
 // The low 32 bits of flags OR-ed into the function's own access.
 REGSAM accessMask(long long flags, REGSAM own);
 
+// The system counts a name in a 16-bit byte length and cuts a longer one
+// without a word: a key path of 32,767 units already arrives as 32,766, and
+// a longer path would create, report on or delete a key nobody named. Such
+// a path gets ERROR_FILENAME_EXCED_RANGE (206) in place of the system call;
+// 0 for a path that is handed over whole.
+constexpr size_t kLongestKeyPath = 32766;
+LONG keyPathRefusal(const std::wstring& subKey);
 
 // Prints "LastError: <system text>" for a status, whatever DEBUG says.
 void printLastError(LONG status);

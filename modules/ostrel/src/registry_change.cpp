@@ -10,8 +10,10 @@ NAPI_UTILS_METHOD(CreateRegistryKey) {
   long long flags = napi_utils::get_number(info, 2);
   if (napi_utils::gotError()) return Result::ErrorText();
   Key key;
-  LONG status = RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
-                                accessMask(flags, KEY_ALL_ACCESS), nullptr, key.out(), nullptr);
+  LONG status = keyPathRefusal(subKey);
+  if (status == ERROR_SUCCESS)
+    status = RegCreateKeyExW(root, subKey.c_str(), 0, nullptr, REG_OPTION_NON_VOLATILE,
+                             accessMask(flags, KEY_ALL_ACCESS), nullptr, key.out(), nullptr);
   if (status != ERROR_SUCCESS)
     return Result::String(callFailed("Failed to create key. Error returned from system call: %x", status));
   return Result::Undefined();
@@ -28,7 +30,9 @@ NAPI_UTILS_METHOD(SetRegistryKeyValue) {
   if (data.empty()) return Result::String(formatError("Not supported or invalid key data type specified"));
   if (napi_utils::gotError()) return Result::ErrorText();
   Key key;
-  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_SET_VALUE), key.out());
+  LONG status = keyPathRefusal(subKey);
+  if (status == ERROR_SUCCESS)
+    status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_SET_VALUE), key.out());
   if (status != ERROR_SUCCESS)
     return Result::String(callFailed("Failed to open key. Error returned from system call: %x", status));
   status = RegSetValueExW(key.get(), valueName.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
@@ -42,7 +46,8 @@ NAPI_UTILS_METHOD(DeleteRegistryKey) {
   std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
   long long flags = napi_utils::get_number(info, 2);
   if (napi_utils::gotError()) return Result::ErrorText();
-  LONG status = RegDeleteKeyExW(root, subKey.c_str(), accessMask(flags, 0), 0);
+  LONG status = keyPathRefusal(subKey);
+  if (status == ERROR_SUCCESS) status = RegDeleteKeyExW(root, subKey.c_str(), accessMask(flags, 0), 0);
   if (status != ERROR_SUCCESS)
     return Result::String(
         callFailed("Failed to delete registry key. Error returned from system call: %x", status));
@@ -56,7 +61,8 @@ NAPI_UTILS_METHOD(DeleteRegistryKeyTree) {
   // An empty path names the root itself: the system would empty a whole
   // predefined root (all of HKEY_CURRENT_USER). Refused as an invalid
   // parameter instead; callers delete trees below a root, never the root.
-  LONG status = subKey.empty() ? ERROR_INVALID_PARAMETER : RegDeleteTreeW(root, subKey.c_str());
+  LONG status = subKey.empty() ? ERROR_INVALID_PARAMETER : keyPathRefusal(subKey);
+  if (status == ERROR_SUCCESS) status = RegDeleteTreeW(root, subKey.c_str());
   if (status != ERROR_SUCCESS)
     return Result::String(
         callFailed("Failed to delete registry key tree. Error returned from system call: %x", status));

@@ -81,7 +81,11 @@ NAPI_UTILS_METHOD(LoadHive) {
   std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
   std::wstring file = toSystemName(napi_utils::get_string(info, 2));
   if (napi_utils::gotError()) return Result::Boolean(false);
-  LONG status = file.size() > kLongestPath ? ERROR_FILENAME_EXCED_RANGE : RegLoadKeyW(root, subKey.c_str(), file.c_str());
+  // An empty subKey would mount the hive onto the predefined root itself,
+  // where no unload can take it off again: refused as Windows refuses it.
+  LONG status = subKey.empty() ? ERROR_INVALID_PARAMETER : keyPathRefusal(subKey);
+  if (status == ERROR_SUCCESS && file.size() > kLongestPath) status = ERROR_FILENAME_EXCED_RANGE;
+  if (status == ERROR_SUCCESS) status = RegLoadKeyW(root, subKey.c_str(), file.c_str());
   if (status != ERROR_SUCCESS) {
     callFailed("Failed to load registry hive. Error returned from system call: %x", status);
     return Result::Boolean(false);
@@ -98,7 +102,8 @@ NAPI_UTILS_METHOD(UnloadHive) {
   HKEY root = rootKey(napi_utils::get_number(info, 0));
   std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
   if (napi_utils::gotError()) return Result::Boolean(false);
-  LONG status = RegUnLoadKeyW(root, subKey.c_str());
+  LONG status = subKey.empty() ? ERROR_INVALID_PARAMETER : keyPathRefusal(subKey);
+  if (status == ERROR_SUCCESS) status = RegUnLoadKeyW(root, subKey.c_str());
   if (status != ERROR_SUCCESS) {
     printLastError(status);
     return Result::Boolean(false);
@@ -115,7 +120,9 @@ NAPI_UTILS_METHOD(SaveRegistryKey) {
   std::wstring file = toSystemName(napi_utils::get_string(info, 3));
   if (napi_utils::gotError()) return Result::ErrorText();
   Key key;
-  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_ALL_ACCESS), key.out());
+  LONG status = keyPathRefusal(subKey);
+  if (status == ERROR_SUCCESS)
+    status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_ALL_ACCESS), key.out());
   if (status != ERROR_SUCCESS)
     return Result::String(callFailed("Failed to open key. Error returned from system call: %x", status));
   status = file.size() > kLongestPath ? ERROR_FILENAME_EXCED_RANGE : RegSaveKeyW(key.get(), file.c_str(), nullptr);

@@ -29,7 +29,10 @@ Napi::Object readKeyValues(Napi::Env env, HKEY openKey) {
     if (status == ERROR_MORE_DATA && ++attempts < kReadAttempts) continue;
     if (status == ERROR_SUCCESS) {
       std::string key = toUtf8(name.data(), std::min(nameLength, kValueNameUnits));
-      values.Set(key, fromRegistryData(env, std::move(data), type, read));
+      // Defined, not set: a plain set of "__proto__" would change the
+      // object's prototype and leave the value out.
+      values.DefineProperty(Napi::PropertyDescriptor::Value(
+          Napi::String::New(env, key), fromRegistryData(env, std::move(data), type, read), napi_default_jsproperty));
     } else if (status != ERROR_MORE_DATA) {
       // Any other status (a key deleted meanwhile answers the same at every
       // index) ends the enumeration instead of looping on it.
@@ -46,6 +49,7 @@ NAPI_UTILS_METHOD(IsRegistryKeyExists) {
   std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
   long long flags = napi_utils::get_number(info, 2);
   if (napi_utils::gotError()) return Result::Boolean(false);
+  if (keyPathRefusal(subKey) != ERROR_SUCCESS) return Result::Boolean(false);
   Key key;
   LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_READ), key.out());
   return Result::Boolean(status == ERROR_SUCCESS);
@@ -56,6 +60,7 @@ NAPI_UTILS_METHOD(GetRegistryKeyValues) {
   std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
   long long flags = napi_utils::get_number(info, 2);
   if (napi_utils::gotError()) return Result::Undefined();
+  if (keyPathRefusal(subKey) != ERROR_SUCCESS) return Result::Undefined();
   Key key;
   LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_QUERY_VALUE), key.out());
   if (status != ERROR_SUCCESS) return Result::Undefined();
@@ -70,7 +75,8 @@ NAPI_UTILS_METHOD(GetSubkeys) {
   // Listing needs reading rights only: asking for every right would refuse
   // keys the caller may read but not change (HKEY_LOCAL_MACHINE for an
   // ordinary user).
-  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, key.out());
+  LONG status = keyPathRefusal(subKey);
+  if (status == ERROR_SUCCESS) status = RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, key.out());
   if (status != ERROR_SUCCESS) {
     callFailed("Failed to get subkeys. Error returned from system call: %x", status);
     return Result::Undefined();
