@@ -1,4 +1,5 @@
 // Registry queries: IsRegistryKeyExists, GetRegistryKeyValues, GetSubkeys.
+#include <algorithm>
 #include <optional>
 
 #include "registry.hpp"
