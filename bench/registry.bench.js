@@ -2,17 +2,11 @@
 // Under Wine, in one node.exe: GetRegistryKeyValues on a key of 50 values
 // of mixed types against spawning `reg.exe query` for the same key (the
 // baseline, same run), and IsRegistryKeyExists calls per second.
-const path = require('path');
-const { runScenario, ROOT } = require('../test/harness');
+const { withWineSession } = require('./wine-session');
 
 async function run() {
-  const wine = require('../test/hosts/wine');
-  const addon = path.join(ROOT, 'build', 'windows-x64', 'ostrel.node');
-  const r = runScenario({
-    addon,
-    host: 'wine',
-    env: { ROUNDS: '2000', SPAWNS: '20' },
-    scenario: (a, record, require) => {
+  const r = await withWineSession('registry', ({ run: runChild }) => runChild(
+    (a, record, require) => {
       const { execFileSync } = require('child_process');
       const HKCU = 0x80000001;
       const key = `Software\\OstrelBench\\${process.pid}`;
@@ -29,8 +23,8 @@ async function run() {
       a.DeleteRegistryKeyTree(HKCU, `Software\\OstrelBench\\${process.pid}`);
       record({ values, spawn, exists });
     },
-  });
-  wine.stop();
+    { env: { ROUNDS: '2000', SPAWNS: '20' } },
+  ));
   if (r.failure) throw new Error(`${r.failure.name}: ${r.failure.message}`);
   const { values, spawn, exists } = r.results[0];
   console.log(`GetRegistryKeyValues, 50 values:  ${values.toFixed(1)} us per call`);

@@ -4,35 +4,35 @@
 // of a test-only addon (winhelper's `nothing`, the baseline of the same
 // run), and SetJumpListToWindow with 10 items (Wine's shell links, the COM
 // double's destination list) against the same call with no items.
-const { runCases, stop } = require('../test/ostrel-ui/common');
+const path = require('path');
+const { withWineSession, BUILD } = require('./wine-session');
 
 async function run() {
-  let r;
-  try {
-    r = await runCases((addon, record, require, helper, paths) => {
-      helper.registerDouble(paths.double);
-      helper.coInitialize(2);
-      const w = helper.createWindow('OstrelBenchWindow', true);
-      const time = (n, fn) => {
-        for (let i = 0; i < Math.min(n, 200); i++) fn();
-        const t = process.hrtime.bigint();
-        for (let i = 0; i < n; i++) fn();
-        return Number(process.hrtime.bigint() - t) / 1e3 / n;
-      };
-      const items = Array.from({ length: 10 }, (_, i) => (i === 4
-        ? { type: 'separator' }
-        : { program: 'C:\\app\\app.exe', args: `--task ${i}`, iconPath: 'C:\\app\\app.ico', iconIndex: i, title: `Task ${i}`, description: `Run task ${i}` }));
-      record({
-        bare: time(200000, () => helper.nothing()),
-        visible: time(100000, () => addon.IsWindowVisible(w)),
-        find: time(100000, () => addon.FindWindowEx(0, 0, 'OstrelBenchWindow')),
-        jump10: time(300, () => addon.SetJumpListToWindow(items, 'Ostrel.Bench')),
-        jump0: time(300, () => addon.SetJumpListToWindow([], 'Ostrel.Bench')),
-      });
-    }, { timeout: 300000, env: { JUMPLIST_DOUBLE_LOG: undefined } }); // the double's log off
-  } finally {
-    stop();
-  }
+  const r = await withWineSession('windows', ({ run: runChild, toHostPath }) => runChild((addon, record, require) => {
+    const helper = require(process.env.HELPER);
+    helper.registerDouble(process.env.DOUBLE);
+    helper.coInitialize(2);
+    const w = helper.createWindow('OstrelBenchWindow', true);
+    const time = (n, fn) => {
+      for (let i = 0; i < Math.min(n, 200); i++) fn();
+      const t = process.hrtime.bigint();
+      for (let i = 0; i < n; i++) fn();
+      return Number(process.hrtime.bigint() - t) / 1e3 / n;
+    };
+    const items = Array.from({ length: 10 }, (_, i) => (i === 4
+      ? { type: 'separator' }
+      : { program: 'C:\\app\\app.exe', args: `--task ${i}`, iconPath: 'C:\\app\\app.ico', iconIndex: i, title: `Task ${i}`, description: `Run task ${i}` }));
+    record({
+      bare: time(200000, () => helper.nothing()),
+      visible: time(100000, () => addon.IsWindowVisible(w)),
+      find: time(100000, () => addon.FindWindowEx(0, 0, 'OstrelBenchWindow')),
+      jump10: time(300, () => addon.SetJumpListToWindow(items, 'Ostrel.Bench')),
+      jump0: time(300, () => addon.SetJumpListToWindow([], 'Ostrel.Bench')),
+    });
+  }, {
+    // The double's log stays off (JUMPLIST_DOUBLE_LOG unset) for the figures.
+    env: { HELPER: toHostPath(path.join(BUILD, 'winhelper.node')), DOUBLE: toHostPath(path.join(BUILD, 'jumplist_double.dll')) },
+  }));
   if (r.failure) throw new Error(`${r.failure.name}: ${r.failure.message}`);
   const { bare, visible, find, jump10, jump0 } = r.results[0];
   const perSecond = (us) => Math.round(1e6 / us).toLocaleString('en-US');

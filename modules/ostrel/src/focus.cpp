@@ -6,6 +6,8 @@
 
 #include <cstdio>
 
+#include "toolbox.hpp"
+
 using napi_utils::Result;
 
 // %p of the trace: a handle as 16 upper-case hexadecimal digits, whatever
@@ -24,7 +26,7 @@ static void foregroundLine(HWND window, DWORD thread, HWND target, DWORD own) {
               static_cast<unsigned long>(thread), suffix);
 }
 
-std::string _ForceFocus_Thread(HWND target) {
+static std::string _ForceFocus_Thread(HWND target) {
   std::string invalid = checkWindow(target);
   if (!invalid.empty()) return invalid;
 

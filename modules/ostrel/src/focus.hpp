@@ -1,7 +1,7 @@
 // ForceFocus: bring a window to the foreground and give it the keyboard
-// focus. Its frame lives in focus.cpp.
+// focus.
 #pragma once
 
-#include "api.hpp"
+#include "handler.hpp"
 
-std::string _ForceFocus_Thread(HWND target);
+OSTREL_HANDLER(ForceFocus)

@@ -9,6 +9,7 @@
 // lacks entries it asked for.
 #include "jumplist.hpp"
 
+#include <windows.h>
 #include <objbase.h>
 #include <propkey.h>
 #include <propvarutil.h>
@@ -16,10 +17,24 @@
 
 #include <cstdio>
 #include <cstring>
+#include <vector>
+
+#include "toolbox.hpp"
 
 using napi_utils::Result;
 
 namespace {
+
+// One array element, read with the tolerant readers (missing fields are "").
+struct JumpListItem {
+  std::string program;
+  std::string args;
+  std::string iconPath;
+  int iconIndex = 0;
+  std::string title;
+  std::string description;
+  std::string type;
+};
 
 // Owns one COM reference for the length of a call.
 template <typename T>
@@ -166,8 +181,8 @@ HRESULT buildJumpList(const std::wstring& appId, const std::vector<JumpListItem>
   return hr;
 }
 
-}  // namespace
-
+// Replaces the task list of `appId` (deletes it when `items` is empty).
+// Prints "CreateJumpList returned error %ld" and answers false on failure.
 bool CreateJumpList(const std::wstring& appId, const std::vector<JumpListItem>& items) {
   HRESULT hr = buildJumpList(appId, items);
   if (SUCCEEDED(hr)) return true;
@@ -175,30 +190,39 @@ bool CreateJumpList(const std::wstring& appId, const std::vector<JumpListItem>& 
   return false;
 }
 
-bool _SetJumpListToWindow(const Napi::CallbackInfo& info) {
-  napi_utils::checkArg(info, 0, "array");
-  Napi::Value argument = info[0];
+// The array argument's elements as items; anything but an array gives none.
+std::vector<JumpListItem> readJumpListItems(const Napi::Value& argument) {
   std::vector<JumpListItem> items;
-  if (argument.IsArray()) {
-    Napi::Array array = argument.As<Napi::Array>();
-    // The length is read again before each element: a getter may change it.
-    for (uint32_t index = 0; index < array.Length(); ++index) {
-      if (_DEBUG) std::printf("\nItem #%d:\n", static_cast<int>(index));
-      Napi::Object element = array.Get(index).As<Napi::Object>();
-      JumpListItem item;
-      item.program = napi_utils::get_string(element, "program");
-      item.args = napi_utils::get_string(element, "args");
-      item.iconPath = napi_utils::get_string(element, "iconPath");
-      item.iconIndex = static_cast<int>(napi_utils::get_number(element, "iconIndex"));
-      item.title = napi_utils::get_string(element, "title");
-      item.description = napi_utils::get_string(element, "description");
-      item.type = napi_utils::get_string(element, "type");
-      items.push_back(std::move(item));
-    }
+  if (!argument.IsArray()) return items;
+  Napi::Array array = argument.As<Napi::Array>();
+  // The length is read again before each element: a getter may change it.
+  for (uint32_t index = 0; index < array.Length(); ++index) {
+    if (_DEBUG) std::printf("\nItem #%d:\n", static_cast<int>(index));
+    Napi::Object element = array.Get(index).As<Napi::Object>();
+    JumpListItem item;
+    item.program = napi_utils::get_string(element, "program");
+    item.args = napi_utils::get_string(element, "args");
+    item.iconPath = napi_utils::get_string(element, "iconPath");
+    item.iconIndex = static_cast<int>(napi_utils::get_number(element, "iconIndex"));
+    item.title = napi_utils::get_string(element, "title");
+    item.description = napi_utils::get_string(element, "description");
+    item.type = napi_utils::get_string(element, "type");
+    items.push_back(std::move(item));
   }
-  std::wstring appId = toWide(napi_utils::get_string(info, 1));
+  return items;
+}
+
+// An empty application ID names no jump list: nothing is asked of the shell.
+bool _SetJumpListToWindow(const std::wstring& appId, const std::vector<JumpListItem>& items) {
   if (appId.empty()) return false;
   return CreateJumpList(appId, items);
 }
 
-NAPI_UTILS_METHOD(SetJumpListToWindow) { return Result::Boolean(_SetJumpListToWindow(info)); }
+}  // namespace
+
+NAPI_UTILS_METHOD(SetJumpListToWindow) {
+  napi_utils::checkArg(info, 0, "array");
+  std::vector<JumpListItem> items = readJumpListItems(info[0]);
+  std::wstring appId = toWide(napi_utils::get_string(info, 1));
+  return Result::Boolean(_SetJumpListToWindow(appId, items));
+}

@@ -2,16 +2,18 @@
 // the user running the host.
 #include "process.hpp"
 
+#include <windows.h>
 #include <sddl.h>
-
-#include "owned.hpp"
-#include "priority_class.hpp"
 
 #include <vector>
 
+#include "owned.hpp"
+#include "priority_class.hpp"
+#include "toolbox.hpp"
+
 using napi_utils::Result;
 
-std::string _SetPriority(unsigned long pid) {
+static std::string _SetPriority(unsigned long pid) {
   Handle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
   if (!process.get()) return "OpenProcess ERROR: " + systemErrorText(-1);
   DWORD before = GetPriorityClass(process.get());
@@ -21,7 +23,7 @@ std::string _SetPriority(unsigned long pid) {
   return std::string(priorityClassName(before)) + " -> " + priorityClassName(after);
 }
 
-std::string _GetLogonSID() {
+static std::string _GetLogonSID() {
   Handle token;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.out())) return std::string();
   DWORD size = 0;

@@ -1,7 +1,6 @@
-// GetLogonSID and SetPriority. Their frames live in process.cpp.
+// Process functions: a process's priority class, the logon SID.
 #pragma once
 
-#include "api.hpp"
+#include "handler.hpp"
 
-std::string _GetLogonSID();
-std::string _SetPriority(unsigned long pid);
+OSTREL_HANDLER(GetLogonSID) OSTREL_HANDLER(SetPriority)

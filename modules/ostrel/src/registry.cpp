@@ -1,15 +1,27 @@
-// Key addresses, access masks and the messages the registry functions share.
-#include "registry.hpp"
-
+// The key address, its gate, and the messages the registry functions share.
 #include <cstdio>
 
-HKEY rootKey(long long root) {
-  int32_t low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(root)));
-  return reinterpret_cast<HKEY>(static_cast<intptr_t>(low));
+#include "registry_shared.hpp"
+
+using napi_utils::Result;
+
+KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what) {
+  KeyAddress key;
+  int32_t low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(napi_utils::get_number(info, 0))));
+  key.root = reinterpret_cast<HKEY>(static_cast<intptr_t>(low));
+  key.subKey = toSystemName(napi_utils::get_string(info, 1));
+  if (what & kFlags) key.flags = napi_utils::get_number(info, 2);
+  key.belowRoot = (what & kBelowRoot) != 0;
+  return key;
 }
 
-REGSAM accessMask(long long flags, REGSAM own) {
+REGSAM KeyAddress::access(REGSAM own) const {
   return static_cast<REGSAM>(static_cast<uint32_t>(static_cast<uint64_t>(flags))) | own;
+}
+
+LONG KeyAddress::refusal() const {
+  if (belowRoot && subKey.empty()) return ERROR_INVALID_PARAMETER;
+  return subKey.size() > kLongestKeyPath ? ERROR_FILENAME_EXCED_RANGE : ERROR_SUCCESS;
 }
 
 void printLastError(LONG status) {
@@ -17,13 +29,19 @@ void printLastError(LONG status) {
 }
 
 std::string statusError(const char* format, LONG status) {
+#if defined(__GNUC__)
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-nonliteral"
+#endif
   return formatError(format, static_cast<unsigned>(status));
+#if defined(__GNUC__)
 #pragma GCC diagnostic pop
+#endif
 }
 
 std::string callFailed(const char* format, LONG status) {
   printLastError(status);
   return statusError(format, status);
 }
+
+Result undefinedOr(const std::string& failure) { return failure.empty() ? Result::Undefined() : Result::String(failure); }

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cwchar>
 
-#include "registry.hpp"
+#include "registry_shared.hpp"
 
 std::vector<BYTE> toRegistryData(const Napi::Value& value, DWORD type) {
   std::vector<BYTE> data;

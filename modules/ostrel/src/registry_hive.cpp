@@ -3,13 +3,41 @@
 #include <cstdio>
 
 #include "registry.hpp"
+#include "registry_shared.hpp"
 
 using napi_utils::Result;
 
 static const char kBackup[] = "SeBackupPrivilege";
 static const char kRestore[] = "SeRestorePrivilege";
 
+// The longest file path the system takes, in UTF-16 units. Wine 8 reads past
+// a longer file path inside RegLoadKeyW and RegSaveKeyW and brings the host
+// down, so such a path gets the system's own answer for a name too long.
+constexpr size_t kLongestPath = 32767;
+
 namespace {
+
+// Enables (or disables) a privilege of the process token: 0, or 1627 with
+// a printed failure line.
+DWORD enablePrivilege(const char* privilegeName, bool enable) {
+  Handle token;
+  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.out())) {
+    std::printf("Failed OpenProcessToken\n");
+    return ERROR_FUNCTION_FAILED;
+  }
+  TOKEN_PRIVILEGES change = {};
+  change.PrivilegeCount = 1;
+  if (!LookupPrivilegeValueA(nullptr, privilegeName, &change.Privileges[0].Luid)) {
+    std::printf("Failed LookupPrivilegeValue\n");
+    return ERROR_FUNCTION_FAILED;
+  }
+  change.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
+  if (!AdjustTokenPrivileges(token.get(), FALSE, &change, 0, nullptr, nullptr)) {
+    std::printf("Failed AdjustTokenPrivileges\n");
+    return ERROR_FUNCTION_FAILED;
+  }
+  return ERROR_SUCCESS;
+}
 
 // Disables the named privileges, in order, when the call ends on any path
 // (exceptions included). The state before the call is not restored.
@@ -44,82 +72,70 @@ class HivePrivileges {
   bool enabled_ = false;
 };
 
-}  // namespace
-
-DWORD enablePrivilege(const char* privilegeName, bool enable) {
-  Handle token;
-  if (!OpenProcessToken(GetCurrentProcess(), TOKEN_ADJUST_PRIVILEGES | TOKEN_QUERY, token.out())) {
-    std::printf("Failed OpenProcessToken\n");
-    return ERROR_FUNCTION_FAILED;
-  }
-  TOKEN_PRIVILEGES change = {};
-  change.PrivilegeCount = 1;
-  if (!LookupPrivilegeValueA(nullptr, privilegeName, &change.Privileges[0].Luid)) {
-    std::printf("Failed LookupPrivilegeValue\n");
-    return ERROR_FUNCTION_FAILED;
-  }
-  change.Privileges[0].Attributes = enable ? SE_PRIVILEGE_ENABLED : 0;
-  if (!AdjustTokenPrivileges(token.get(), FALSE, &change, 0, nullptr, nullptr)) {
-    std::printf("Failed AdjustTokenPrivileges\n");
-    return ERROR_FUNCTION_FAILED;
-  }
-  return ERROR_SUCCESS;
+// The answer of LoadHive and UnloadHive when a privilege could not be set.
+Result cannotSetPrivileges() {
+  formatError("Cannot set Privileges");
+  return Result::Boolean(false);
 }
 
-// The longest path the system takes, in UTF-16 units. Wine 8 reads past a
-// longer file path inside RegLoadKeyW and RegSaveKeyW and brings the host
-// down, so such a path gets the system's own answer for a name too long.
-constexpr size_t kLongestPath = 32767;
+// The key address refuses the empty path: the hive would be mounted onto
+// the predefined root itself, where no unload takes it off again.
+bool loadHive(const KeyAddress& address, const std::wstring& file) {
+  LONG status = address.call([&] {
+    if (file.size() > kLongestPath) return static_cast<LONG>(ERROR_FILENAME_EXCED_RANGE);
+    return RegLoadKeyW(address.root, address.subKey.c_str(), file.c_str());
+  });
+  if (status != ERROR_SUCCESS) {
+    callFailed("Failed to load registry hive. Error returned from system call: %x", status);
+    return false;
+  }
+  return true;
+}
+
+bool unloadHive(const KeyAddress& address) {
+  LONG status = address.call([&] { return RegUnLoadKeyW(address.root, address.subKey.c_str()); });
+  if (status != ERROR_SUCCESS) {
+    printLastError(status);
+    return false;
+  }
+  return true;
+}
+
+// "" on success, the ERROR text of the first failed call otherwise.
+std::string saveKey(const KeyAddress& address, const std::wstring& file) {
+  Key key;
+  LONG status =
+      address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_ALL_ACCESS), key.out()); });
+  if (status != ERROR_SUCCESS) return callFailed("Failed to open key. Error returned from system call: %x", status);
+  status = file.size() > kLongestPath ? ERROR_FILENAME_EXCED_RANGE : RegSaveKeyW(key.get(), file.c_str(), nullptr);
+  if (status != ERROR_SUCCESS) return callFailed("Failed to save key. Error returned from system call: %x", status);
+  return std::string();
+}
+
+}  // namespace
 
 NAPI_UTILS_METHOD(LoadHive) {
   HivePrivileges privileges;
-  if (!privileges.enabled()) {
-    formatError("Cannot set Privileges");
-    return Result::Boolean(false);
-  }
-  HKEY root = rootKey(napi_utils::get_number(info, 0));
-  std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
+  if (!privileges.enabled()) return cannotSetPrivileges();
+  KeyAddress key = readKeyAddress(info, kBelowRoot);
   std::wstring file = toSystemName(napi_utils::get_string(info, 2));
   if (napi_utils::gotError()) return Result::Boolean(false);
-  LONG status = file.size() > kLongestPath ? ERROR_FILENAME_EXCED_RANGE : RegLoadKeyW(root, subKey.c_str(), file.c_str());
-  if (status != ERROR_SUCCESS) {
-    callFailed("Failed to load registry hive. Error returned from system call: %x", status);
-    return Result::Boolean(false);
-  }
-  return Result::Boolean(true);
+  return Result::Boolean(loadHive(key, file));
 }
 
 NAPI_UTILS_METHOD(UnloadHive) {
   HivePrivileges privileges;
-  if (!privileges.enabled()) {
-    formatError("Cannot set Privileges");
-    return Result::Boolean(false);
-  }
-  HKEY root = rootKey(napi_utils::get_number(info, 0));
-  std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
+  if (!privileges.enabled()) return cannotSetPrivileges();
+  KeyAddress key = readKeyAddress(info, kBelowRoot);
   if (napi_utils::gotError()) return Result::Boolean(false);
-  LONG status = RegUnLoadKeyW(root, subKey.c_str());
-  if (status != ERROR_SUCCESS) {
-    printLastError(status);
-    return Result::Boolean(false);
-  }
-  return Result::Boolean(true);
+  return Result::Boolean(unloadHive(key));
 }
 
 NAPI_UTILS_METHOD(SaveRegistryKey) {
   if (enablePrivilege(kBackup, true) != 0) return Result::String(formatError("Cannot set Privileges"));
   PrivilegesHeld held(kBackup, nullptr);
-  HKEY root = rootKey(napi_utils::get_number(info, 0));
-  std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
-  long long flags = napi_utils::get_number(info, 2);
+  KeyAddress key = readKeyAddress(info, kFlags);
   std::wstring file = toSystemName(napi_utils::get_string(info, 3));
   if (napi_utils::gotError()) return Result::ErrorText();
-  Key key;
-  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_ALL_ACCESS), key.out());
-  if (status != ERROR_SUCCESS)
-    return Result::String(callFailed("Failed to open key. Error returned from system call: %x", status));
-  status = file.size() > kLongestPath ? ERROR_FILENAME_EXCED_RANGE : RegSaveKeyW(key.get(), file.c_str(), nullptr);
-  if (status != ERROR_SUCCESS)
-    return Result::String(callFailed("Failed to save key. Error returned from system call: %x", status));
-  return Result::Undefined();
+  return undefinedOr(saveKey(key, file));
 }

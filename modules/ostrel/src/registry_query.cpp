@@ -1,5 +1,9 @@
 // Registry queries: IsRegistryKeyExists, GetRegistryKeyValues, GetSubkeys.
+#include <algorithm>
+#include <optional>
+
 #include "registry.hpp"
+#include "registry_shared.hpp"
 
 using napi_utils::Result;
 
@@ -11,8 +15,23 @@ static const DWORD kKeyNameUnits = 256;
 // this often, then left out.
 static const int kReadAttempts = 4;
 
-Napi::Object readKeyValues(Napi::Env env, HKEY openKey) {
-  Napi::Object values = Napi::Object::New(env);
+namespace {
+
+// One value as the system enumerated it.
+struct RegistryValue {
+  std::string name;
+  DWORD type = 0;
+  std::vector<BYTE> data;
+  DWORD size = 0;
+};
+
+// A key's subkey names in enumeration order; a name that could not be read
+// is left out (a hole in the array).
+using SubkeyNames = std::vector<std::optional<std::string>>;
+
+// Every value of an open key, in the system's enumeration order.
+std::vector<RegistryValue> readKeyValues(HKEY openKey) {
+  std::vector<RegistryValue> values;
   std::vector<wchar_t> name(kValueNameUnits, L'\0');
   int attempts = 0;
   for (DWORD index = 0;;) {
@@ -28,8 +47,7 @@ Napi::Object readKeyValues(Napi::Env env, HKEY openKey) {
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status == ERROR_MORE_DATA && ++attempts < kReadAttempts) continue;
     if (status == ERROR_SUCCESS) {
-      std::string key = toUtf8(name.data(), std::min(nameLength, kValueNameUnits));
-      values.Set(key, fromRegistryData(env, std::move(data), type, read));
+      values.push_back({toUtf8(name.data(), std::min(nameLength, kValueNameUnits)), type, std::move(data), read});
     } else if (status != ERROR_MORE_DATA) {
       // Any other status (a key deleted meanwhile answers the same at every
       // index) ends the enumeration instead of looping on it.
@@ -41,48 +59,54 @@ Napi::Object readKeyValues(Napi::Env env, HKEY openKey) {
   return values;
 }
 
-NAPI_UTILS_METHOD(IsRegistryKeyExists) {
-  HKEY root = rootKey(napi_utils::get_number(info, 0));
-  std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
-  long long flags = napi_utils::get_number(info, 2);
-  if (napi_utils::gotError()) return Result::Boolean(false);
+bool keyExists(const KeyAddress& address) {
   Key key;
-  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_READ), key.out());
-  return Result::Boolean(status == ERROR_SUCCESS);
+  return address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_READ), key.out()); }) ==
+         ERROR_SUCCESS;
 }
 
-NAPI_UTILS_METHOD(GetRegistryKeyValues) {
-  HKEY root = rootKey(napi_utils::get_number(info, 0));
-  std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
-  long long flags = napi_utils::get_number(info, 2);
-  if (napi_utils::gotError()) return Result::Undefined();
+// The key's values; none (not even an empty list) when it cannot be opened.
+std::optional<std::vector<RegistryValue>> keyValues(const KeyAddress& address) {
   Key key;
-  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, accessMask(flags, KEY_QUERY_VALUE), key.out());
-  if (status != ERROR_SUCCESS) return Result::Undefined();
-  return Result::Value(readKeyValues(info.Env(), key.get()));
+  LONG status =
+      address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_QUERY_VALUE), key.out()); });
+  if (status != ERROR_SUCCESS) return std::nullopt;
+  return readKeyValues(key.get());
 }
 
-NAPI_UTILS_METHOD(GetSubkeys) {
-  HKEY root = rootKey(napi_utils::get_number(info, 0));
-  std::wstring subKey = toSystemName(napi_utils::get_string(info, 1));
-  if (napi_utils::gotError()) return Result::ErrorText();
+// One own enumerable data property per value, whatever its name: defined,
+// not set, since a plain set of "__proto__" would change the object's
+// prototype and leave the value out.
+Napi::Object valuesObject(Napi::Env env, std::vector<RegistryValue> values) {
+  Napi::Object object = Napi::Object::New(env);
+  for (RegistryValue& value : values) {
+    object.DefineProperty(Napi::PropertyDescriptor::Value(
+        Napi::String::New(env, value.name), fromRegistryData(env, std::move(value.data), value.type, value.size),
+        napi_default_jsproperty));
+  }
+  return object;
+}
+
+// The subkey names; none when the key cannot be opened or counted (both
+// failures printed).
+std::optional<SubkeyNames> subkeyNames(const KeyAddress& address) {
   Key key;
   // Listing needs reading rights only: asking for every right would refuse
   // keys the caller may read but not change (HKEY_LOCAL_MACHINE for an
   // ordinary user).
-  LONG status = RegOpenKeyExW(root, subKey.c_str(), 0, KEY_READ, key.out());
+  LONG status = address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, KEY_READ, key.out()); });
   if (status != ERROR_SUCCESS) {
     callFailed("Failed to get subkeys. Error returned from system call: %x", status);
-    return Result::Undefined();
+    return std::nullopt;
   }
   DWORD count = 0;
   status = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
                             nullptr, nullptr, nullptr, nullptr);
   if (status != ERROR_SUCCESS) {
     callFailed("Failed to query info key. Error returned from system call: %x", status);
-    return Result::Undefined();
+    return std::nullopt;
   }
-  Napi::Array names = Napi::Array::New(info.Env(), count);
+  SubkeyNames names(count);
   wchar_t name[kKeyNameUnits];
   for (DWORD i = 0; i < count; ++i) {
     DWORD length = kKeyNameUnits;
@@ -92,7 +116,40 @@ NAPI_UTILS_METHOD(GetSubkeys) {
       statusError("Failed to get enum key. Error returned from system call: %x", status);
       continue;
     }
-    names.Set(i, Napi::String::New(info.Env(), toUtf8(name, std::min(length, kKeyNameUnits))));
+    names[i] = toUtf8(name, std::min(length, kKeyNameUnits));
   }
-  return Result::Value(names);
+  return names;
+}
+
+// The names as an array of that length, a hole where a name is missing.
+Napi::Array namesArray(Napi::Env env, const SubkeyNames& names) {
+  Napi::Array array = Napi::Array::New(env, names.size());
+  for (size_t i = 0; i < names.size(); ++i) {
+    if (names[i]) array.Set(static_cast<uint32_t>(i), Napi::String::New(env, *names[i]));
+  }
+  return array;
+}
+
+}  // namespace
+
+NAPI_UTILS_METHOD(IsRegistryKeyExists) {
+  KeyAddress key = readKeyAddress(info, kFlags);
+  if (napi_utils::gotError()) return Result::Boolean(false);
+  return Result::Boolean(keyExists(key));
+}
+
+NAPI_UTILS_METHOD(GetRegistryKeyValues) {
+  KeyAddress key = readKeyAddress(info, kFlags);
+  if (napi_utils::gotError()) return Result::Undefined();
+  std::optional<std::vector<RegistryValue>> values = keyValues(key);
+  if (!values) return Result::Undefined();
+  return Result::Value(valuesObject(info.Env(), std::move(*values)));
+}
+
+NAPI_UTILS_METHOD(GetSubkeys) {
+  KeyAddress key = readKeyAddress(info, kPath);
+  if (napi_utils::gotError()) return Result::ErrorText();
+  std::optional<SubkeyNames> names = subkeyNames(key);
+  if (!names) return Result::Undefined();
+  return Result::Value(namesArray(info.Env(), *names));
 }

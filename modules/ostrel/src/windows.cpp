@@ -1,8 +1,10 @@
 // Window functions: one user32 call each on a window of any process, behind
-// the argument-error gate and the window check of the entry.
+// the argument-error gate and the window check of the toolbox.
 #include "windows.hpp"
 
 #include <cstdio>
+
+#include "toolbox.hpp"
 
 using napi_utils::Result;
 
@@ -14,7 +16,7 @@ static bool isDialog(HWND window) {
   return GetClassNameW(window, name, 16) > 0 && lstrcmpW(name, L"#32770") == 0;
 }
 
-std::string _SetWindowLongPtrW(HWND window, int index, long long value) {
+static std::string _SetWindowLongPtrW(HWND window, int index, long long value) {
   std::string invalid = checkWindow(window);
   if (!invalid.empty()) return invalid;
   const long long handle = static_cast<long long>(reinterpret_cast<intptr_t>(window));
@@ -36,7 +38,7 @@ std::string _SetWindowLongPtrW(HWND window, int index, long long value) {
   return std::string();
 }
 
-std::string _EnableWindow(HWND window, bool enable) {
+static std::string _EnableWindow(HWND window, bool enable) {
   std::printf("EnableWindow(..., %s)\n", enable ? "true" : "false");
   std::string invalid = checkWindow(window);
   if (!invalid.empty()) return invalid;
@@ -44,13 +46,13 @@ std::string _EnableWindow(HWND window, bool enable) {
   return std::string();
 }
 
-std::string _SetForegroundWindow(HWND window) {
+static std::string _SetForegroundWindow(HWND window) {
   std::string invalid = checkWindow(window);
   if (!invalid.empty()) return invalid;
   return SetForegroundWindow(window) ? std::string() : std::string("fail to set foreground window");
 }
 
-long long _FindWindowEx(HWND parent, HWND childAfter, const std::wstring& className) {
+static long long _FindWindowEx(HWND parent, HWND childAfter, const std::wstring& className) {
   // No class name holds a NUL: such a name matches no window, where the
   // system would see only the text before the NUL and match another class.
   if (className.find(L'\0') != std::wstring::npos) return 0;
@@ -58,7 +60,7 @@ long long _FindWindowEx(HWND parent, HWND childAfter, const std::wstring& classN
   return static_cast<long long>(reinterpret_cast<intptr_t>(found));
 }
 
-std::string _PostMessage(HWND window, unsigned int message, long long wParam, long long lParam) {
+static std::string _PostMessage(HWND window, unsigned int message, long long wParam, long long lParam) {
   std::string invalid = checkWindow(window);
   if (!invalid.empty()) return invalid;
   BOOL posted = PostMessageA(window, message, static_cast<WPARAM>(static_cast<unsigned long long>(wParam)),
@@ -66,7 +68,7 @@ std::string _PostMessage(HWND window, unsigned int message, long long wParam, lo
   return posted ? std::string() : std::string("fail to post message");
 }
 
-bool _IsWindowVisible(HWND window) { return IsWindowVisible(window) != FALSE; }
+static bool _IsWindowVisible(HWND window) { return IsWindowVisible(window) != FALSE; }
 
 NAPI_UTILS_METHOD(SetWindowLongPtrW) {
   HWND window = windowArgument(info, 0);

@@ -1,6 +1,6 @@
-// ostrel: the Windows addon. What every area of it shares: the "ERROR "
-// message form, system error texts, UTF-8/UTF-16 conversion and the
-// window-handle argument.
+// ostrel's toolbox, shared by every area: the "ERROR " message form, system
+// error texts, UTF-8/UTF-16 conversion, names handed to the system, and the
+// window-handle argument with its check.
 #pragma once
 
 #include <windows.h>
@@ -9,15 +9,24 @@
 
 #include "napi_utils.h"
 
-#if defined(__MINGW_PRINTF_FORMAT)
+// The printf-format check of formatError: GCC and clang check the call's
+// arguments against the format through the attribute; MSVC's code analysis
+// (/analyze) does through the SAL annotation on the parameter.
+#if defined(_MSC_VER) && !defined(__clang__)
+#include <sal.h>
+#define OSTREL_PRINTF(f, a)
+#define OSTREL_FORMAT_STRING _Printf_format_string_
+#elif defined(__MINGW_PRINTF_FORMAT)
 #define OSTREL_PRINTF(f, a) __attribute__((format(__MINGW_PRINTF_FORMAT, f, a)))
+#define OSTREL_FORMAT_STRING
 #else
 #define OSTREL_PRINTF(f, a) __attribute__((format(printf, f, a)))
+#define OSTREL_FORMAT_STRING
 #endif
 
 // "ERROR " followed by the formatted text (cut to fit 1,024 bytes); the same
 // text is printed as a line whatever DEBUG says.
-std::string formatError(const char* format, ...) OSTREL_PRINTF(1, 2);
+std::string formatError(OSTREL_FORMAT_STRING const char* format, ...) OSTREL_PRINTF(1, 2);
 
 // The system's text for an error code on one line; -1 means GetLastError(),
 // 0 gives "". A code without a text gives "" as well.
@@ -40,6 +49,3 @@ HWND windowArgument(const Napi::CallbackInfo& info, unsigned int index);
 
 // "" for a window; the "(%x) is not a valid window" ERROR text otherwise.
 std::string checkWindow(HWND window);
-
-// Declares the frame handler of an export defined in another source file.
-#define OSTREL_HANDLER(Name) Napi::Value addon_##Name(const Napi::CallbackInfo& info);

@@ -1,0 +1,71 @@
+// What the registry's source files share: the key address every export
+// reads first, with its gate; the messages of failed calls; value data
+// between JavaScript and the registry.
+#pragma once
+
+#include <vector>
+
+#include "owned.hpp"
+#include "toolbox.hpp"
+
+// A key as the caller addresses it: root (a predefined key's number),
+// a backslash path below it and, where the export reads them, flags merged
+// into the export's own access mask.
+struct KeyAddress {
+  HKEY root = nullptr;
+  std::wstring subKey;
+  long long flags = 0;
+  // Deleting a tree and mounting or unmounting a hive act below the root
+  // only: for them the empty path (the root itself) is refused.
+  bool belowRoot = false;
+
+  // The low 32 bits of flags OR-ed into the export's own access.
+  REGSAM access(REGSAM own) const;
+
+  // The gate between the arguments and the system, the status that stands
+  // in for the system call: 0 when the path may be handed over,
+  // ERROR_FILENAME_EXCED_RANGE (206) for a path longer than
+  // kLongestKeyPath, ERROR_INVALID_PARAMETER (87) for an empty path where
+  // the export acts below the root only.
+  LONG refusal() const;
+
+  // refusal(), or the status of the system call when there is none.
+  template <typename Call>
+  LONG call(Call&& systemCall) const {
+    LONG status = refusal();
+    return status != ERROR_SUCCESS ? status : systemCall();
+  }
+};
+
+// The system counts a name in a 16-bit byte length and cuts a longer one
+// without a word: a key path of 32,767 units already arrives as 32,766, and
+// a longer path would create, report on or delete a key nobody named.
+constexpr size_t kLongestKeyPath = 32766;
+
+// What an export reads of the key address.
+enum KeyArguments { kPath = 0, kFlags = 1, kBelowRoot = 2 };
+
+// Reads root (argument 0) and subKey (1), and flags (2) with kFlags. The
+// low 32 bits of root, sign-extended, are the root key: 2147483650 and
+// -2147483646 both give HKEY_LOCAL_MACHINE. Nothing is checked here; a
+// reader error is the caller's gate (napi_utils::gotError()).
+KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what);
+
+// Prints "LastError: <system text>" for a status, whatever DEBUG says.
+void printLastError(LONG status);
+// The ERROR text of a failed call, its status rendered by the format's %x.
+std::string statusError(const char* format, LONG status);
+// printLastError, then statusError.
+std::string callFailed(const char* format, LONG status);
+
+// The result of an export that answers undefined, or its ERROR text.
+napi_utils::Result undefinedOr(const std::string& failure);
+
+// JavaScript value -> registry data for type 1 (REG_SZ) or 4 (REG_DWORD);
+// empty for every other type. A wrong JavaScript type records a reader
+// error and converts the reader's default.
+std::vector<BYTE> toRegistryData(const Napi::Value& value, DWORD type);
+
+// Registry data -> a string (types 1, 2), a number (type 4) or undefined.
+// Only the bytes that are there are read, whatever size says.
+Napi::Value fromRegistryData(Napi::Env env, std::vector<BYTE> data, DWORD type, DWORD size);
