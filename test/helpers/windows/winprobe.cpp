@@ -87,6 +87,12 @@ static std::string hex(const BYTE* data, DWORD size) {
   return out;
 }
 
+// Own data properties whatever the name: a plain set would drop a value or
+// key named "__proto__" from the witness.
+static void put(Napi::Object target, Napi::String name, Napi::Value value) {
+  target.DefineProperty(Napi::PropertyDescriptor::Value(name, value, napi_default_jsproperty));
+}
+
 static Napi::Value snapshotKey(Napi::Env env, HKEY key) {
   Napi::Object node = Napi::Object::New(env);
   Napi::Object values = Napi::Object::New(env);
@@ -104,7 +110,7 @@ static Napi::Value snapshotKey(Napi::Env env, HKEY key) {
     Napi::Array entry = Napi::Array::New(env, 2);
     entry.Set(0u, Napi::Number::New(env, type));
     entry.Set(1u, Napi::String::New(env, hex(data.data(), got)));
-    values.Set(jsText(env, name.data(), nameLength), entry);
+    put(values, jsText(env, name.data(), nameLength), entry);
   }
   for (DWORD i = 0;; ++i) {
     wchar_t sub[257];
@@ -112,10 +118,10 @@ static Napi::Value snapshotKey(Napi::Env env, HKEY key) {
     if (RegEnumKeyExW(key, i, sub, &length, nullptr, nullptr, nullptr, nullptr) != ERROR_SUCCESS) break;
     HKEY child = nullptr;
     if (RegOpenKeyExW(key, sub, 0, KEY_READ, &child) == ERROR_SUCCESS) {
-      keys.Set(jsText(env, sub, length), snapshotKey(env, child));
+      put(keys, jsText(env, sub, length), snapshotKey(env, child));
       RegCloseKey(child);
     } else {
-      keys.Set(jsText(env, sub, length), env.Null());
+      put(keys, jsText(env, sub, length), env.Null());
     }
   }
   node.Set("values", values);
@@ -368,6 +374,10 @@ static Napi::Value Fail(const Napi::CallbackInfo& info) {
   Patch& p = patches[patchCount];
   p.slot = slot;
   p.original = *slot;
+  // A slot patched twice keeps the first original: the newer replacement
+  // must not pass its calls on to the older one (or to itself).
+  for (int i = 0; i < patchCount; ++i)
+    if (patches[i].slot == slot) p.original = patches[i].original;
   p.status = info.Length() > 2 ? LONG(info[2].As<Napi::Number>().Int64Value()) : 0;
   p.index = info.Length() > 3 ? info[3].As<Napi::Number>().Uint32Value() : 0;
   void* replacement = answers[patchCount];
