@@ -110,12 +110,14 @@ function desktop(width, height) {
   return bgrx;
 }
 
-// The first pixel where a decoded PNG (png.js) differs from bgrx, or null.
-function firstDifference(png, bgrx, width) {
+// The first pixel where a decoded PNG (png.js) differs from the part of the
+// screen bgrx (width pixels a row) whose top left corner is (left, top), or
+// null when every pixel matches.
+function firstDifference(png, bgrx, width, left = 0, top = 0) {
   for (let y = 0; y < png.height; y++) {
     for (let x = 0; x < png.width; x++) {
       const got = png.pixel(x, y);
-      const i = (y * width + x) * 4;
+      const i = ((top + y) * width + left + x) * 4;
       if (got[0] !== bgrx[i + 2] || got[1] !== bgrx[i + 1] || got[2] !== bgrx[i]) {
         return `pixel (${x}, ${y}) is ${got}, the screen shows ${[bgrx[i + 2], bgrx[i + 1], bgrx[i]]}`;
       }
