@@ -45,7 +45,7 @@ function pixelOffset(file) {
   return { offset: header.readUInt32BE(0) + header.readUInt32BE(76) * 12, bytesPerLine: header.readUInt32BE(48) };
 }
 
-// Resolves to { display: ':N', number, pid, stop(), paint(bgrx) } once the
+// Resolves to { display: ':N', number, pid, stop(), kill(), paint(bgrx) } once the
 // server accepts clients.
 //   display:     a display number to use instead of a free one (a restart)
 //   framebuffer: keep the screen in a file, so paint() can set every pixel
@@ -80,11 +80,13 @@ function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, frame
         display: `:${m[1]}`,
         number: Number(m[1]),
         pid: child.pid,
-        stop() {
+        stop(signal = 'SIGTERM') {
           running.delete(server);
-          try { process.kill(child.pid, 'SIGTERM'); } catch (_) { /* already gone */ }
+          try { process.kill(child.pid, signal); } catch (_) { /* already gone */ }
           removeFbdir();
         },
+        // The server dying at once, as a crashed display would.
+        kill() { server.stop('SIGKILL'); },
         paint(bgrx) {
           if (!fbdir) throw new Error('paint needs a server started with framebuffer: true');
           const file = path.join(fbdir, 'Xvfb_screen0');

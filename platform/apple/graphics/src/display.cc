@@ -4,6 +4,7 @@
 #include <X11/Xutil.h>
 
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -15,20 +16,51 @@ namespace {
 
 constexpr CGDirectDisplayID kMainDisplay = 1;
 
-// One X connection for the length of one call.
+// One X connection for the length of one call. Xlib answers a lost
+// connection (the server gone in the middle of a request) with its I/O error
+// handler and then the connection's exit handler, and both defaults call
+// exit(), which would end the host. For the length of the call this
+// connection's loss is only noted (one line on standard error, as Xlib's
+// own would be) and both handlers return: Xlib then fails the request, and
+// every later request on the connection fails at once. Each call opens a
+// fresh connection, so later calls fail cleanly while the server is away
+// and work again once one is back. Other connections of the process keep
+// the handler they had.
 class Connection {
  public:
-  Connection() : display_(XOpenDisplay(nullptr)) {}
+  Connection() {
+    previous_ = XSetIOErrorHandler(&Connection::ioError);
+    display_ = XOpenDisplay(nullptr);
+    if (display_ != nullptr) {
+      ours_ = display_;
+      XSetIOErrorExitHandler(display_, &Connection::lose, &lost_);
+    }
+  }
   ~Connection() {
     if (display_ != nullptr) XCloseDisplay(display_);
+    ours_ = nullptr;
+    XSetIOErrorHandler(previous_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   Display* get() const { return display_; }
+  bool lost() const { return lost_; }
 
  private:
-  Display* display_;
+  static int ioError(Display* display) {
+    if (display != ours_) return previous_ != nullptr ? previous_(display) : 0;
+    std::fprintf(stderr, "X connection to %s lost; the capture fails\n", DisplayString(display));
+    return 0;
+  }
+  static void lose(Display*, void* lost) { *static_cast<bool*>(lost) = true; }
+
+  static Display* ours_;
+  static XIOErrorHandler previous_;
+  Display* display_ = nullptr;
+  bool lost_ = false;
 };
+Display* Connection::ours_ = nullptr;
+XIOErrorHandler Connection::previous_ = nullptr;
 
 // Xlib's default error handler ends the process; a failed request (a
 // rectangle the server refuses, a vanished window) must only fail the call.
@@ -140,7 +172,7 @@ extern "C" CGImageRef CGDisplayCreateImageForRect(CGDirectDisplayID id, CGRect r
     ErrorTrap trap(display);
     x = XGetImage(display, RootWindow(display, screen), left, top, static_cast<unsigned>(right - left),
                   static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-    if (trap.failed() && x != nullptr) {
+    if ((trap.failed() || connection.lost()) && x != nullptr) {
       XDestroyImage(x);
       x = nullptr;
     }
