@@ -92,10 +92,13 @@ async function benchScreen(name, dir) {
 async function run() {
   const only = process.env.SCREENSHOT_BENCH_SCREENS ? process.env.SCREENSHOT_BENCH_SCREENS.split(',') : Object.keys(SCREENS);
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-bench-'));
+  const removeDir = () => fs.rmSync(dir, { recursive: true, force: true });
+  const forget = stopWithServers(removeDir);
   try {
     for (const name of only) await benchScreen(name, dir);
   } finally {
-    fs.rmSync(dir, { recursive: true, force: true });
+    forget();
+    removeDir();
   }
 }
 

@@ -14,8 +14,16 @@ const { spawn } = require('child_process');
 const running = new Set();
 const SIGNALS = ['SIGINT', 'SIGTERM', 'SIGHUP'];
 
+// Newest first (a child before the server it uses, a server before the
+// directory it lives in); one that fails does not keep the others running.
 function stopAll() {
-  for (const server of [...running]) server.stop();
+  for (const server of [...running].reverse()) {
+    try {
+      server.stop();
+    } catch (error) {
+      process.stderr.write(`cleanup: ${error.message}\n`);
+    }
+  }
 }
 
 function onSignal(signal) {
