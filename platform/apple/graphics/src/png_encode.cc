@@ -9,7 +9,8 @@
 // the bytes themselves (noise, photos) is stored instead, so incompressible
 // content costs no more than copying. General-purpose deflate at its fastest
 // level spends most of its time searching for matches that screens rarely
-// have; this is several times quicker and no larger on screen contents.
+// have: this is several times quicker on screens, and its files are smaller
+// than that level's of the unfiltered rows.
 #include <zlib.h>
 
 #include <algorithm>
@@ -27,13 +28,14 @@
 namespace apple_standin {
 namespace {
 
-constexpr size_t kBlockBytes = 4 * 65535;  // input bytes per deflate block: four stored blocks
-constexpr int kDistance = 3;                      // one RGB pixel back
+constexpr size_t kBlockBytes = 4 * 65535;  // input bytes per deflate block (four stored ones)
+constexpr int kDistance = 3;               // one RGB pixel back
 constexpr int kMaxMatch = 258;
 constexpr int kLitLenCodes = 286;
 constexpr int kEndOfBlock = 256;
 constexpr int kDistanceCode = 2;  // the code of distance 3, no extra bits
 constexpr int kDistanceCodes = kDistanceCode + 1;
+constexpr std::uint32_t kDistanceBit = 1;  // its Huffman code (see block())
 
 // Length codes 257..285 of RFC 1951: for each match length 3..258 its code
 // and extra bits.
@@ -47,7 +49,6 @@ struct LengthTable {
     static const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     for (int c = 0; c < 29; ++c) {
       int last = c == 28 ? 258 : base[c + 1] - 1;
-      if (c == 27) last = 257;
       for (int length = base[c]; length <= last; ++length) {
         code[length] = static_cast<std::uint16_t>(257 + c);
         extraBits[length] = static_cast<std::uint8_t>(extra[c]);
@@ -240,10 +241,12 @@ class Deflater {
     buildLengths(counts, kLitLenCodes, 15, litLen);
     int hlit = kLitLenCodes;
     while (hlit > 257 && litLen[hlit - 1] == 0) --hlit;
-    // Only distance 3 is ever used: one code of one bit.
+    // Only distance 3 is ever used. Distance 1 gets the other 1-bit code, so
+    // that the code is complete: a lone 1-bit code is allowed, but not every
+    // decoder takes it. Distance 3's code is then the bit 1.
     std::uint8_t all[kLitLenCodes + kDistanceCodes];
     std::memcpy(all, litLen, static_cast<size_t>(hlit));
-    all[hlit] = 0;
+    all[hlit] = 1;
     all[hlit + 1] = 0;
     all[hlit + 2] = 1;
     std::vector<ClSymbol> cl;
@@ -300,12 +303,14 @@ class Deflater {
       }
       for (; at < match.at; ++at) bits.put(coded32[data[at]] & 0xffff, static_cast<int>(coded32[data[at]] >> 16));
       if (match.length == 0) break;
-      // Length code, its extra bits and the 1-bit distance code (0) at once.
+      // Length code, its extra bits and the 1-bit distance code at once.
       unsigned run = match.length;
       std::uint32_t c = coded32[table.code[run]];
       int codeBits = static_cast<int>(c >> 16);
-      bits.put((c & 0xffff) | static_cast<std::uint32_t>(table.extraValue[run]) << codeBits,
-               codeBits + table.extraBits[run] + 1);
+      int extraBits = table.extraBits[run];
+      bits.put((c & 0xffff) | static_cast<std::uint32_t>(table.extraValue[run]) << codeBits |
+                   kDistanceBit << (codeBits + extraBits),
+               codeBits + extraBits + 1);
       at += run;
     }
     bits.put(litCode[kEndOfBlock], litLen[kEndOfBlock]);
