@@ -67,6 +67,7 @@ function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, frame
   const removeFbdir = () => { if (fbdir) fs.rmSync(fbdir, { recursive: true, force: true }); };
   return new Promise((resolve, reject) => {
     const child = spawn('Xvfb', args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe'], detached: false });
+    const exited = new Promise((done) => child.on('exit', () => done()));
     let text = '';
     const fail = (error) => {
       clearTimeout(timer);
@@ -93,8 +94,12 @@ function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, frame
           try { process.kill(child.pid, signal); } catch (_) { /* already gone */ }
           removeFbdir();
         },
-        // The server dying at once, as a crashed display would.
-        kill() { server.stop('SIGKILL'); },
+        // The server dying at once, as a crashed display would; resolves
+        // once it is gone (its display number is free again).
+        kill() {
+          server.stop('SIGKILL');
+          return exited;
+        },
         paint(bgrx) {
           if (!fbdir) throw new Error('paint needs a server started with framebuffer: true');
           const file = path.join(fbdir, 'Xvfb_screen0');

@@ -14,32 +14,54 @@ const { linuxBuilds, buildEnv, tempFile } = require('../harness');
 const { decode } = require('../codec');
 const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
+const { onlyOn } = require('../lanes');
 
-// A large screen, so that most of each capture is spent inside XGetImage.
 const WIDTH = 2560;
 const HEIGHT = 1600;
-const KILLS = 3;
+// Where the loss lands depends on what a capture spends its time on. Each
+// case kills the server `kills` times, after it was up for `up` ms.
+const CASES = [
+  // Most of a whole-screen capture is spent inside XGetImage.
+  { name: 'whole-screen captures, lost inside a request', rect: [0, 0, WIDTH, HEIGHT], kills: 3, up: 250 },
+  // A 1x1 capture is mostly connecting: XOpenDisplay's own requests.
+  { name: '1x1 captures, lost while connecting', rect: [0, 0, 1, 1], kills: 12, up: 60 },
+];
 const CHILD = path.join(__dirname, '..', 'child.js');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
-// Captures into a missing directory (no encoding, no file) until the DONE
-// file appears, then three whole-screen captures into files.
+// A server on the given display number, or on a free high one: other runs
+// take the lowest free number, so one of theirs could otherwise take ours
+// while it is away. The old server's socket and lock file may stay behind a
+// moment after it died; a few tries get past them.
+async function serverOn(number) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      const display = number !== undefined ? number : 1000 + Math.floor(Math.random() * 30000);
+      return await startXvfb({ width: WIDTH, height: HEIGHT, display });
+    } catch (error) {
+      if (attempt === 5) throw error;
+      await sleep(100 * attempt);
+    }
+  }
+}
+
+// Captures RECT into a missing directory (no encoding, no file) until the
+// DONE file appears, then three captures into files.
 function scenario(addon, record, require) {
   const fs = require('fs');
   const { LOST, DONE, FILES } = process.env;
-  const width = Number(process.env.WIDTH);
-  const height = Number(process.env.HEIGHT);
+  const rect = JSON.parse(process.env.RECT);
   let calls = 0;
   let nulls = 0;
   const deadline = Date.now() + 30000;
   while (!fs.existsSync(DONE) && Date.now() < deadline) {
-    if (addon.Capture(0, 0, width, height, LOST) === null) nulls++;
+    if (addon.Capture(...rect, LOST) === null) nulls++;
     calls++;
   }
   record(calls);
   record(nulls);
-  for (const file of JSON.parse(FILES)) record(addon.Capture(0, 0, width, height, file));
+  for (const file of JSON.parse(FILES)) record(addon.Capture(...rect, file));
 }
 
 // The harness's child, started without waiting for it.
@@ -71,54 +93,62 @@ after(() => {
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
-describe('screenshot when the display goes away', () => {
-  for (const build of linuxBuilds()) {
-    it(`${build.name}: the host lives, each capture fails cleanly, and captures work again on a new server`, async () => {
-      work = work || fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-loss-'));
-      const dir = fs.mkdtempSync(path.join(work, `${build.name}-`));
-      const lost = path.join(dir, 'missing', 'lost.png');
-      const done = path.join(dir, 'done');
-      const files = [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`));
-      let server = await startXvfb({ width: WIDTH, height: HEIGHT });
-      servers.add(server);
-      const { child, done: finished } = startChild(build, {
-        DISPLAY: server.display, WIDTH: String(WIDTH), HEIGHT: String(HEIGHT),
-        LOST: lost, DONE: done, FILES: JSON.stringify(files),
-      });
-      try {
-        for (let k = 0; k < KILLS; k++) {
-          await sleep(250 + 97 * k);
-          server.kill();
+describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and restarts an X server; a Mac has no display to take away'), () => {
+  for (const { name, rect, kills, up } of CASES) {
+    for (const build of linuxBuilds()) {
+      it(`${build.name}, ${name}: the host lives, each capture fails cleanly, and captures work again on a new server`, async () => {
+        work = work || fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-loss-'));
+        const dir = fs.mkdtempSync(path.join(work, `${build.name}-`));
+        const lost = path.join(dir, 'missing', 'lost.png');
+        const done = path.join(dir, 'done');
+        const files = [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`));
+        let server = await serverOn();
+        servers.add(server);
+        const { child, done: finished } = startChild(build, {
+          DISPLAY: server.display, RECT: JSON.stringify(rect), LOST: lost, DONE: done, FILES: JSON.stringify(files),
+        });
+        // While the servers are killed and restarted, the host must not end.
+        const early = finished.then((r) => {
+          throw new Error(`the host ended early (status ${r.status}, signal ${r.signal}): ${r.stderr.slice(-3000)}`);
+        });
+        early.catch(() => {});
+        const step = (promise) => Promise.race([promise, early]);
+        try {
+          for (let k = 0; k < kills; k++) {
+            await step(sleep(up + (37 * k) % 50));
+            servers.delete(server);
+            await step(server.kill());
+            await step(sleep(100));
+            server = await step(serverOn(server.number));
+            servers.add(server);
+          }
+          fs.writeFileSync(done, '');
+          const r = await finished;
+          assert.strictEqual(r.failure, null, r.stderr.slice(-600));
+          assert.strictEqual(r.status, 0);
+          assert.strictEqual(r.stdout, '');
+          const [calls, nulls, ...after] = r.results;
+          assert.strictEqual(nulls, calls, 'every capture answers null');
+          assert.deepStrictEqual(after, [null, null, null]);
+          // Some captures had an image (the create line for the missing
+          // directory) and some had none; the layer notes each connection
+          // that broke while a capture was using it.
+          const lines = r.stderr.split('\n');
+          const created = lines.filter((l) => l.endsWith(`Failed to create CGImageDestination for ${lost}`)).length;
+          const broken = lines.filter((l) => /^X connection to \S+ lost; the capture fails$/.test(l)).length;
+          assert.ok(created > 0 && created < calls, `${created} of ${calls} captures had an image`);
+          assert.ok(broken >= 1, `no capture was using its connection when the server died (${calls} calls)`);
+          for (const file of files) {
+            const png = decodePng(fs.readFileSync(file));
+            assert.deepStrictEqual([png.width, png.height], rect.slice(2));
+          }
+          assert.ok(!fs.existsSync(path.dirname(lost)));
+        } finally {
+          child.kill('SIGKILL');
+          server.stop();
           servers.delete(server);
-          await sleep(150);
-          server = await startXvfb({ width: WIDTH, height: HEIGHT, display: server.number });
-          servers.add(server);
         }
-        fs.writeFileSync(done, '');
-        const r = await finished;
-        assert.strictEqual(r.failure, null, r.stderr.slice(-600));
-        assert.strictEqual(r.status, 0);
-        assert.strictEqual(r.stdout, '');
-        const [calls, nulls, ...after] = r.results;
-        assert.strictEqual(nulls, calls, 'every capture answers null');
-        assert.deepStrictEqual(after, [null, null, null]);
-        // Some captures had an image (the create line for the missing
-        // directory) and some had none; Xlib reports each connection that
-        // broke in the middle of a request before the capture fails.
-        const created = r.stderr.split('\n').filter((l) => l.endsWith(`Failed to create CGImageDestination for ${lost}`)).length;
-        const broken = r.stderr.split('\n').filter((l) => /^X connection to \S+ lost; the capture fails$/.test(l)).length;
-        assert.ok(created > 0 && created < calls, `${created} of ${calls} captures had an image`);
-        assert.ok(broken >= 1, `no capture was inside a request when its server died (${calls} calls)`);
-        for (const file of files) {
-          const png = decodePng(fs.readFileSync(file));
-          assert.deepStrictEqual([png.width, png.height], [WIDTH, HEIGHT]);
-        }
-        assert.ok(!fs.existsSync(path.dirname(lost)));
-      } finally {
-        child.kill('SIGKILL');
-        server.stop();
-        servers.delete(server);
-      }
-    });
+      });
+    }
   }
 });
