@@ -148,11 +148,13 @@ for (const build of linuxBuilds()) {
         [pathOfLength(dir, PATH_MAX + 1, '\u20ac'), 'refused'], // ... and across it, in fewer characters
         [pathOfLength(dir, PATH_MAX, '\u00e9'), 'refused'], // a 2-byte character across it
       ];
-      const huge = path.join(dir, 'missing', 'a'.repeat(16 * 2 ** 20 - dir.length - 9)); // 16 Mi characters
-      assert.strictEqual(huge.length, 16 * 2 ** 20);
+      // 16 Mi characters, too long for the environment: the child builds it.
+      const missing = `${path.join(dir, 'missing')}/`;
+      const name = 16 * 2 ** 20 - missing.length;
+      const huge = missing + 'a'.repeat(name);
       const r = runCalls(build, [
         ...cases.map(([file]) => `1, 2, 30, 40, ${q(file)}`),
-        `1, 2, 30, 40, ${q(path.join(dir, 'missing'))} + "/" + "a".repeat(${huge.length - dir.length - 9})`,
+        `1, 2, 30, 40, ${q(missing)} + "a".repeat(${name})`,
       ]);
       assert.strictEqual(r.failure, null);
       assert.strictEqual(r.stdout, '');
