@@ -12,6 +12,7 @@ const { runLinux, linuxBuilds } = require('../harness');
 const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
 const { SCREENS, firstDifference } = require('./screens');
+const { onlyOn } = require('../lanes');
 
 // Besides the benchmark's screens: one colour everywhere, so that runs of
 // equal pixels cross rows and blocks.
@@ -37,7 +38,7 @@ before(() => { work = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-encoding
 after(() => { if (work) fs.rmSync(work, { recursive: true, force: true }); });
 
 for (const [name, { width, height, draw }] of Object.entries(CASES)) {
-  describe(`screenshot encoding, ${name} screen ${width}x${height}`, () => {
+  describe(`screenshot encoding, ${name} screen ${width}x${height}`, onlyOn('gnustep', 'paints the screen through an Xvfb framebuffer'), () => {
     let xvfb;
     const screen = draw(width, height);
     before(async () => {
