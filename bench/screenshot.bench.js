@@ -1,19 +1,24 @@
 'use strict';
-// Capture of the whole 1280x800 screen to a PNG file: screenshot's Capture
-// against node-screenshots (capture, PNG encode, file write) on the same
-// private Xvfb in the same run. Two screens: a plain colour and the tests'
-// busy two-colour pattern.
+// Capture of a whole screen to a PNG file: screenshot's Capture against
+// node-screenshots (capture, PNG encode, file write) on the same screen in
+// the same run. Each screen has its own private Xvfb of its own size, whose
+// pixels are set through its framebuffer file (test/screenshot/screens.js):
+// noisy and smooth 1920x1080 screens and a desktop-like 1280x800 one.
+// node-screenshots keeps its first X connection for the life of a process,
+// so each screen is measured in a child process of its own.
+//
+// Prints per screen the median and fastest times and the file sizes, and
+// the ratios ours / theirs (below 1 is faster or smaller).
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { fork } = require('child_process');
 const { ROOT } = require('../test/harness');
-const { startXvfb } = require('../test/xvfb');
-const { drawPattern } = require('../test/screenshot/pattern');
+const { startXvfb, stopWithServers } = require('../test/xvfb');
+const { SCREENS } = require('../test/screenshot/screens');
 
-const WIDTH = 1280;
-const HEIGHT = 800;
-const ROUNDS = 60;
+const ROUNDS = Number(process.env.SCREENSHOT_BENCH_ROUNDS) || 40;
+const BUILDS = ['linux-v3', 'linux-v2'];
 
 const median = (values) => {
   const sorted = [...values].sort((a, b) => a - b);
@@ -26,57 +31,77 @@ function time(fn) {
   return Number(process.hrtime.bigint() - start) / 1e6;
 }
 
-async function run() {
-  const xvfb = await startXvfb({ width: WIDTH, height: HEIGHT });
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-bench-'));
-  const saved = process.env.DISPLAY;
-  try {
-    process.env.DISPLAY = xvfb.display;
-    const { Monitor } = require('node-screenshots');
-    const builds = ['linux-v3', 'linux-v2'].map((name) => ({
-      name, addon: require(path.join(ROOT, 'build', name, 'screenshot.node')),
-    }));
-    const ours = path.join(dir, 'ours.png');
-    const theirs = path.join(dir, 'theirs.png');
-    const screens = [
-      ['plain', () => execFileSync('xsetroot', ['-solid', '#3060a0'], { env: { PATH: process.env.PATH, DISPLAY: xvfb.display } })],
-      ['pattern', () => drawPattern(xvfb.display, WIDTH, HEIGHT)],
-    ];
-    for (const [screenName, draw] of screens) {
-      draw();
-      const monitor = Monitor.all()[0];
-      const baseline = () => fs.writeFileSync(theirs, monitor.captureImageSync().toPngSync());
-      const samples = { baseline: [] };
-      for (const b of builds) samples[b.name] = [];
-      // Warm up first.
-      baseline();
-      for (const b of builds) b.addon.Capture(0, 0, 0, 0, ours);
-      // Each round runs the three in a rotated order: whichever runs right
-      // after another capture pays for the memory that one just gave back.
-      const runners = [['baseline', baseline], ...builds.map((b) => [b.name, () => b.addon.Capture(0, 0, 0, 0, ours)])];
-      for (let i = 0; i < ROUNDS; i++) {
-        for (let k = 0; k < runners.length; k++) {
-          const [name, fn] = runners[(i + k) % runners.length];
-          samples[name].push(time(fn));
-        }
-      }
-      const base = median(samples.baseline);
-      const best = Math.min(...samples.baseline);
-      console.log(`${screenName} screen ${WIDTH}x${HEIGHT}, ${ROUNDS} rounds, median (fastest):`);
-      console.log(`  node-screenshots   ${base.toFixed(1)} ms (${best.toFixed(1)})  ${fs.statSync(theirs).size} bytes`);
-      for (const b of builds) {
-        const m = median(samples[b.name]);
-        const fastest = Math.min(...samples[b.name]);
-        console.log(`  Capture ${b.name.padEnd(9)}  ${m.toFixed(1)} ms (${fastest.toFixed(1)})  ${fs.statSync(ours).size} bytes  ` +
-          `time ratio ${(m / base).toFixed(2)} (${(fastest / best).toFixed(2)}); below 1 is faster`);
-      }
+// In the child: measures the screen of $DISPLAY and prints the figures.
+function measure(name, dir) {
+  const { width, height } = SCREENS[name];
+  const { Monitor } = require('node-screenshots');
+  const monitor = Monitor.all()[0];
+  const files = { baseline: path.join(dir, `${name}-theirs.png`) };
+  const runners = [['baseline', () => fs.writeFileSync(files.baseline, monitor.captureImageSync().toPngSync())]];
+  for (const build of BUILDS) {
+    const addon = require(path.join(ROOT, 'build', build, 'screenshot.node'));
+    files[build] = path.join(dir, `${name}-${build}.png`);
+    runners.push([build, () => addon.Capture(0, 0, 0, 0, files[build])]);
+  }
+  const samples = Object.fromEntries(runners.map(([n]) => [n, []]));
+  for (const [, fn] of runners) fn(); // warm up
+  // Each round runs them in a rotated order: whichever runs right after
+  // another capture pays for the memory that one just gave back.
+  for (let i = 0; i < ROUNDS; i++) {
+    for (let k = 0; k < runners.length; k++) {
+      const [n, fn] = runners[(i + k) % runners.length];
+      samples[n].push(time(fn));
     }
-  } finally {
-    if (saved === undefined) delete process.env.DISPLAY;
-    else process.env.DISPLAY = saved;
-    xvfb.stop();
-    fs.rmSync(dir, { recursive: true, force: true });
+  }
+  const base = { median: median(samples.baseline), fastest: Math.min(...samples.baseline), size: fs.statSync(files.baseline).size };
+  console.log(`${name} screen ${width}x${height}, ${ROUNDS} rounds, median ms (fastest):`);
+  console.log(`  node-screenshots   ${base.median.toFixed(1)} (${base.fastest.toFixed(1)})  ${base.size} bytes`);
+  for (const build of BUILDS) {
+    const m = median(samples[build]);
+    const fastest = Math.min(...samples[build]);
+    const size = fs.statSync(files[build]).size;
+    console.log(`  Capture ${build.padEnd(9)}  ${m.toFixed(1)} (${fastest.toFixed(1)})  ${size} bytes  ` +
+      `time ratio ${(m / base.median).toFixed(2)} (${(fastest / base.fastest).toFixed(2)}), size ratio ${(size / base.size).toFixed(2)}`);
   }
 }
+
+// In the parent: a private Xvfb of the screen's size showing it, and the
+// child that measures it; both are stopped on every way out.
+async function benchScreen(name, dir) {
+  const { width, height, draw } = SCREENS[name];
+  const xvfb = await startXvfb({ width, height, framebuffer: true });
+  try {
+    xvfb.paint(draw(width, height));
+    const child = fork(__filename, [name, dir], { env: { ...process.env, DISPLAY: xvfb.display } });
+    const forget = stopWithServers(() => child.kill('SIGKILL'));
+    try {
+      const [code, signal] = await new Promise((resolve, reject) => {
+        child.on('error', reject);
+        child.on('exit', (c, s) => resolve([c, s]));
+      });
+      if (code !== 0) throw new Error(`the ${name} screen's measurement ended with ${code ?? signal}`);
+    } finally {
+      forget();
+      child.kill('SIGKILL');
+    }
+  } finally {
+    xvfb.stop();
+  }
+}
+
+async function run() {
+  const only = process.env.SCREENSHOT_BENCH_SCREENS ? process.env.SCREENSHOT_BENCH_SCREENS.split(',') : Object.keys(SCREENS);
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-bench-'));
+  const removeDir = () => fs.rmSync(dir, { recursive: true, force: true });
+  const forget = stopWithServers(removeDir);
+  try {
+    for (const name of only) await benchScreen(name, dir);
+  } finally {
+    forget();
+    removeDir();
+  }
+}
+
+if (require.main === module) measure(process.argv[2], process.argv[3]);
 
 module.exports = { run };

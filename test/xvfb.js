@@ -1,19 +1,83 @@
 'use strict';
-// Starts a private Xvfb display for a test run and stops it by its PID.
-// Xvfb picks a free display number itself (-displayfd), so parallel runs
-// never collide.
+// Starts a private Xvfb display for a test or benchmark run and stops it by
+// its PID. Xvfb picks a free display number itself (-displayfd), so parallel
+// runs never collide; a run that restarts its own server names the number.
+//
+// Every server started here is stopped when the process exits, and also when
+// it is ended by SIGINT, SIGTERM or SIGHUP (the signal is then raised again,
+// so the process still ends the way the sender meant).
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
 const { spawn } = require('child_process');
 
-// Resolves to { display: ':N', pid, stop() } once the server accepts clients.
-function startXvfbAsync({ width = 1280, height = 800, depth = 24 } = {}) {
+const running = new Set();
+const SIGNALS = ['SIGINT', 'SIGTERM', 'SIGHUP'];
+
+// Newest first (a child before the server it uses, a server before the
+// directory it lives in); one that fails does not keep the others running.
+function stopAll() {
+  for (const server of [...running].reverse()) {
+    try {
+      server.stop();
+    } catch (error) {
+      process.stderr.write(`cleanup: ${error.message}\n`);
+    }
+  }
+}
+
+function onSignal(signal) {
+  stopAll();
+  for (const s of SIGNALS) process.removeListener(s, onSignal);
+  process.kill(process.pid, signal);
+}
+
+let installed = false;
+function installCleanup() {
+  if (installed) return;
+  installed = true;
+  process.once('exit', stopAll);
+  for (const s of SIGNALS) process.once(s, onSignal);
+}
+
+// Where the pixels start in the XWD file that -fbdir keeps in step with the
+// screen: after the header and the colour map (12 bytes per entry).
+function pixelOffset(file) {
+  const header = Buffer.alloc(100);
+  const fd = fs.openSync(file, 'r');
+  try {
+    fs.readSync(fd, header, 0, header.length, 0);
+  } finally {
+    fs.closeSync(fd);
+  }
+  return { offset: header.readUInt32BE(0) + header.readUInt32BE(76) * 12, bytesPerLine: header.readUInt32BE(48) };
+}
+
+// Resolves to { display: ':N', number, pid, stop(), kill(), paint(bgrx) } once the
+// server accepts clients.
+//   display:     a display number to use instead of a free one (a restart)
+//   framebuffer: keep the screen in a file, so paint() can set every pixel
+//                (bgrx: width * height * 4 bytes, blue, green, red, unused)
+function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, framebuffer = false } = {}) {
+  installCleanup();
+  const fbdir = framebuffer ? fs.mkdtempSync(path.join(os.tmpdir(), 'xvfb-fb-')) : null;
+  const args = [...(display !== undefined ? [`:${display}`] : []), '-displayfd', '3',
+    '-screen', '0', `${width}x${height}x${depth}`, '-nolisten', 'tcp', '-noreset',
+    ...(fbdir ? ['-fbdir', fbdir] : [])];
+  const removeFbdir = () => { if (fbdir) fs.rmSync(fbdir, { recursive: true, force: true }); };
   return new Promise((resolve, reject) => {
-    const child = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', `${width}x${height}x${depth}`, '-nolisten', 'tcp', '-noreset'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-      detached: false,
-    });
+    const child = spawn('Xvfb', args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe'], detached: false });
+    const exited = new Promise((done) => child.on('exit', () => done()));
     let text = '';
-    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('Xvfb did not start')); }, 20000);
-    child.on('error', (e) => { clearTimeout(timer); reject(e); });
+    const fail = (error) => {
+      clearTimeout(timer);
+      try { child.kill('SIGKILL'); } catch (_) { /* already gone */ }
+      removeFbdir();
+      reject(error);
+    };
+    const timer = setTimeout(() => fail(new Error('Xvfb did not start')), 20000);
+    child.on('error', fail);
+    child.on('exit', (code, signal) => { if (!text.includes('\n')) fail(new Error(`Xvfb ended at start (${code ?? signal})`)); });
     child.stdio[3].on('data', (chunk) => {
       text += chunk.toString();
       const m = text.match(/^(\d+)\n/);
@@ -21,11 +85,47 @@ function startXvfbAsync({ width = 1280, height = 800, depth = 24 } = {}) {
       clearTimeout(timer);
       child.stdio[3].destroy();
       child.unref();
-      const stop = () => { try { process.kill(child.pid, 'SIGTERM'); } catch (_) { /* already gone */ } };
-      process.once('exit', stop);
-      resolve({ display: `:${m[1]}`, pid: child.pid, stop });
+      const server = {
+        display: `:${m[1]}`,
+        number: Number(m[1]),
+        pid: child.pid,
+        stop(signal = 'SIGTERM') {
+          running.delete(server);
+          try { process.kill(child.pid, signal); } catch (_) { /* already gone */ }
+          removeFbdir();
+        },
+        // The server dying at once, as a crashed display would; resolves
+        // once it is gone (its display number is free again).
+        kill() {
+          server.stop('SIGKILL');
+          return exited;
+        },
+        paint(bgrx) {
+          if (!fbdir) throw new Error('paint needs a server started with framebuffer: true');
+          const file = path.join(fbdir, 'Xvfb_screen0');
+          const { offset, bytesPerLine } = pixelOffset(file);
+          if (bytesPerLine !== width * 4 || bgrx.length !== width * height * 4) throw new Error('paint: not a 32-bit screen of this size');
+          const fd = fs.openSync(file, 'r+');
+          try {
+            fs.writeSync(fd, bgrx, 0, bgrx.length, offset);
+          } finally {
+            fs.closeSync(fd);
+          }
+        },
+      };
+      running.add(server);
+      resolve(server);
     });
   });
 }
 
-module.exports = { startXvfb: startXvfbAsync };
+// Stops something else a run started (a child process) together with the
+// servers, on exit or on a signal. Returns the function that forgets it.
+function stopWithServers(stop) {
+  installCleanup();
+  const entry = { stop: () => { running.delete(entry); stop(); } };
+  running.add(entry);
+  return () => running.delete(entry);
+}
+
+module.exports = { startXvfb: startXvfbAsync, stopWithServers };

@@ -13,6 +13,7 @@ const { runLinux, runScenario, buildEnv, linuxBuilds } = require('../harness');
 const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
 const { drawPattern, expected } = require('./pattern');
+const { apple } = require('../lanes');
 
 // On a Mac the screen is the machine's own: window.test.js captures a
 // pattern window there, and this file's Xvfb expectations hold off macOS.
@@ -67,6 +68,24 @@ function assertPicture(file, [x, y, width, height]) {
 }
 
 const q = JSON.stringify;
+
+// The build's PATH_MAX: bytes of a path with its terminator.
+const PATH_MAX = apple === 'macos' ? 1024 : 4096;
+const bytes = (text) => Buffer.byteLength(text);
+
+// A path of exactly `length` UTF-8 bytes under dir that ends in tail. Its
+// directories exist, each name within NAME_MAX, so only the length decides.
+function pathOfLength(dir, length, tail) {
+  let prefix = dir;
+  for (;;) {
+    const rest = length - bytes(prefix) - 1;
+    if (rest <= 250) {
+      fs.mkdirSync(prefix, { recursive: true });
+      return path.join(prefix, 'f'.repeat(rest - bytes(tail)) + tail);
+    }
+    prefix = path.join(prefix, 'd'.repeat(Math.min(200, rest - 100)));
+  }
+}
 
 // [arguments before the path, the part of the screen expected, or null: no file]
 const RECTANGLES = [
@@ -123,6 +142,38 @@ for (const build of linuxBuilds()) {
       assert.deepStrictEqual(logged(r.stderr).map((l) => l.replace(/\0/g, '\\0')),
         cases.map(([file, text]) => text.replace('%@', file).replace(/\0/g, '\\0')));
       assert.deepStrictEqual(fs.readdirSync(dir), ['fifo']); // nothing left behind, not even cut.png
+    });
+
+    it('refuses a path whose UTF-8 form does not fit PATH_MAX before making a file location of it', () => {
+      const dir = path.join(work, `${build.name}-long`);
+      const refused = 'Failed to create CGImageDestination for %@';
+      // [path, written (a picture) or refused (the create line, no file)]
+      const cases = [
+        [pathOfLength(dir, PATH_MAX - 1, '.png'), 'written'], // the longest that fits
+        [pathOfLength(dir, PATH_MAX, '.png'), 'refused'], // one byte more
+        [pathOfLength(dir, PATH_MAX - 1, '\u20ac'), 'written'], // a 3-byte character ends at the limit
+        [pathOfLength(dir, PATH_MAX + 1, '\u20ac'), 'refused'], // ... and across it, in fewer characters
+        [pathOfLength(dir, PATH_MAX, '\u00e9'), 'refused'], // a 2-byte character across it
+      ];
+      // 16 Mi characters, too long for the environment: the child builds it.
+      const missing = `${path.join(dir, 'missing')}/`;
+      const name = 16 * 2 ** 20 - missing.length;
+      const huge = missing + 'a'.repeat(name);
+      const r = runCalls(build, [
+        ...cases.map(([file]) => `1, 2, 30, 40, ${q(file)}`),
+        `1, 2, 30, 40, ${q(missing)} + "a".repeat(${name})`,
+      ]);
+      assert.strictEqual(r.failure, null);
+      assert.strictEqual(r.stdout, '');
+      assert.deepStrictEqual(r.results, [...cases.map(() => null), null]);
+      const lines = logged(r.stderr);
+      assert.ok(lines[lines.length - 1] === refused.replace('%@', huge), 'the 16 Mi-character path is refused');
+      assert.deepStrictEqual(lines.slice(0, -1), cases.filter(([, outcome]) => outcome === 'refused')
+        .map(([file]) => refused.replace('%@', file)));
+      for (const [file, outcome] of cases) {
+        if (outcome === 'written') assertPicture(file, [1, 2, 30, 40]);
+        else assert.ok(!fs.existsSync(file), `${bytes(file)} bytes: no file expected`);
+      }
     });
 
     it('resolves a relative path against the working directory and replaces an existing file', () => {

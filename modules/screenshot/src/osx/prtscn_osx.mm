@@ -7,6 +7,8 @@
 #include <CoreServices/CoreServices.h>
 #include <ImageIO/ImageIO.h>
 
+#include <climits>
+
 #include "prtscn_osx.h"
 
 namespace {
@@ -32,10 +34,15 @@ void releaseDestination(CGImageDestinationRef destination) { CFRelease(destinati
 typedef Owned<CGImageRef, CGImageRelease> OwnedImage;
 typedef Owned<CGImageDestinationRef, releaseDestination> OwnedDestination;
 
-// A NUL inside the text would end the file name early on the way down to the
-// file system and so name some other file.
+// Whether the text can name a file at all. A NUL inside it would end the
+// name early on the way down to the file system and so name some other file.
+// No file system takes a path whose UTF-8 form, with its terminator, exceeds
+// PATH_MAX; refusing it here also keeps a text of millions of characters
+// away from the file-location code, which is not built for such lengths.
 bool namesAFile(NSString* path) {
   if (path == nil) return false;
+  NSUInteger bytes = [path lengthOfBytesUsingEncoding:NSUTF8StringEncoding];
+  if (bytes >= PATH_MAX || (bytes == 0 && [path length] != 0)) return false;
   unichar nul = 0;
   NSString* nulText = [NSString stringWithCharacters:&nul length:1];
   return [path rangeOfString:nulText].location == NSNotFound;

@@ -46,10 +46,10 @@ void finalizeDestination(apple_standin::Object* object) {
   delete destination;
 }
 
-bool writeAll(int fd, const std::string& data) {
+bool writeAll(int fd, const unsigned char* data, size_t size) {
   size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = write(fd, data.data() + done, data.size() - done);
+  while (done < size) {
+    ssize_t n = write(fd, data + done, size - done);
     if (n < 0 && errno == EINTR) continue;
     if (n <= 0) return false;
     done += static_cast<size_t>(n);
@@ -117,11 +117,11 @@ extern "C" bool CGImageDestinationFinalize(CGImageDestinationRef destination) {
   destination->finalized = true;
   bool written = false;
   if (destination->image != nullptr && !destination->refused) {
-    std::string data;
+    apple_standin::PngFile data;
     if (apple_standin::encodePng(*destination->image, data)) {
       struct stat info;
       bool regular = fstat(destination->fd, &info) == 0 && S_ISREG(info.st_mode);
-      written = (!regular || ftruncate(destination->fd, 0) == 0) && writeAll(destination->fd, data);
+      written = (!regular || ftruncate(destination->fd, 0) == 0) && writeAll(destination->fd, data.bytes.get(), data.size);
     }
   }
   if (close(destination->fd) != 0) written = false;

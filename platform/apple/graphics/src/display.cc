@@ -3,7 +3,11 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 
+#include <unistd.h>
+
 #include <cmath>
+#include <csetjmp>
+#include <cstdio>
 #include <cstring>
 #include <new>
 
@@ -15,20 +19,81 @@ namespace {
 
 constexpr CGDirectDisplayID kMainDisplay = 1;
 
-// One X connection for the length of one call.
+// One X connection for the length of one call. Xlib answers a lost
+// connection (the server gone in the middle of a request) with its I/O error
+// handler and then the connection's exit handler, and both defaults call
+// exit(), which would end the host. For the length of the call the loss is
+// only noted (one line on standard error, as Xlib's own would be) and both
+// handlers return: Xlib then fails the request, and every later request on
+// the connection fails at once. XOpenDisplay makes requests of its own
+// before it hands the connection out, when there is no exit handler to set
+// yet: a loss there jumps back out of it, and the half-made connection is
+// given up (its socket closed; Xlib has no way to free the rest). Each call
+// opens a fresh connection, so later calls fail cleanly while the server is
+// away and work again once one is back. Other connections of the process
+// keep the handlers they had.
 class Connection {
  public:
-  Connection() : display_(XOpenDisplay(nullptr)) {}
+  Connection() {
+    previous_ = XSetIOErrorHandler(&Connection::ioError);
+    lost_ = false;
+    display_ = open();
+    if (display_ != nullptr) {
+      ours_ = display_;
+      XSetIOErrorExitHandler(display_, &Connection::lose, nullptr);
+    }
+  }
   ~Connection() {
     if (display_ != nullptr) XCloseDisplay(display_);
+    ours_ = nullptr;
+    XSetIOErrorHandler(previous_);
   }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
   Display* get() const { return display_; }
+  bool lost() const { return lost_; }
 
  private:
-  Display* display_;
+  // Nothing with a destructor lives between the setjmp and Xlib's frames.
+  static Display* open() {
+    if (setjmp(opening_) != 0) {
+      inOpen_ = false;
+      return nullptr;
+    }
+    inOpen_ = true;
+    Display* display = XOpenDisplay(nullptr);
+    inOpen_ = false;
+    return display;
+  }
+  static int ioError(Display* display) {
+    if (inOpen_) {
+      note(display);
+      close(ConnectionNumber(display));
+      std::longjmp(opening_, 1);
+    }
+    if (display != ours_) return previous_ != nullptr ? previous_(display) : 0;
+    note(display);
+    return 0;
+  }
+  static void note(Display* display) {
+    lost_ = true;
+    std::fprintf(stderr, "X connection to %s lost; the capture fails\n", DisplayString(display));
+  }
+  static void lose(Display*, void*) { lost_ = true; }
+
+  // One connection at a time, on the thread that calls in.
+  static std::jmp_buf opening_;
+  static bool inOpen_;
+  static Display* ours_;
+  static bool lost_;
+  static XIOErrorHandler previous_;
+  Display* display_ = nullptr;
 };
+std::jmp_buf Connection::opening_;
+bool Connection::inOpen_ = false;
+Display* Connection::ours_ = nullptr;
+bool Connection::lost_ = false;
+XIOErrorHandler Connection::previous_ = nullptr;
 
 // Xlib's default error handler ends the process; a failed request (a
 // rectangle the server refuses, a vanished window) must only fail the call.
@@ -140,7 +205,7 @@ extern "C" CGImageRef CGDisplayCreateImageForRect(CGDirectDisplayID id, CGRect r
     ErrorTrap trap(display);
     x = XGetImage(display, RootWindow(display, screen), left, top, static_cast<unsigned>(right - left),
                   static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-    if (trap.failed() && x != nullptr) {
+    if ((trap.failed() || connection.lost()) && x != nullptr) {
       XDestroyImage(x);
       x = nullptr;
     }

@@ -1,14 +1,26 @@
-// The encoder reads the captured rows as they are (blue, green, red, unused)
-// and lets libpng reorder and drop the unused byte, so no pixel is touched
-// here. The time goes to libpng's per-row work and zlib: no filter at zlib's
-// fastest level is the quickest pair measured (the Up filter makes files about
-// half as large on busy screens but costs a third more time), and one large
-// compression buffer keeps the output calls few.
-#include <png.h>
+// A PNG encoder made for screen contents, written straight into memory.
+//
+// Rows are filtered with Up (the first row with None): on screens most of a
+// row repeats the row above, so most bytes become zero. The filtered bytes
+// are deflated with matches at one distance only, one pixel (3 bytes) back,
+// which finds the runs of equal pixels that screens are made of with a
+// single comparison per byte, and each block gets Huffman codes built from
+// its own symbol counts. A block whose coded form would not be smaller than
+// the bytes themselves (noise, photos) is stored instead, so incompressible
+// content costs no more than copying. General-purpose deflate at its fastest
+// level spends most of its time searching for matches that screens rarely
+// have: this is several times quicker on screens, and its files are smaller
+// than that level's of the unfiltered rows.
 #include <zlib.h>
 
-#include <csetjmp>
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <new>
+#include <queue>
+#include <utility>
+#include <vector>
 
 #include "image.h"
 #include "png_encode.h"
@@ -16,52 +28,449 @@
 namespace apple_standin {
 namespace {
 
-void append(png_structp png, png_bytep data, png_size_t length) {
-  std::string* out = static_cast<std::string*>(png_get_io_ptr(png));
-  try {
-    out->append(reinterpret_cast<const char*>(data), length);
-  } catch (const std::bad_alloc&) {
-    png_error(png, "out of memory");
+constexpr size_t kBlockBytes = 4 * 65535;  // input bytes per deflate block (four stored ones)
+constexpr int kDistance = 3;               // one RGB pixel back
+constexpr int kMaxMatch = 258;
+constexpr int kLitLenCodes = 286;
+constexpr int kEndOfBlock = 256;
+constexpr int kDistanceCode = 2;  // the code of distance 3, no extra bits
+constexpr int kDistanceCodes = kDistanceCode + 1;
+constexpr std::uint32_t kDistanceBit = 1;  // its Huffman code (see block())
+
+// Length codes 257..285 of RFC 1951: for each match length 3..258 its code
+// and extra bits.
+struct LengthTable {
+  std::uint16_t code[kMaxMatch + 1];
+  std::uint8_t extraBits[kMaxMatch + 1];
+  std::uint16_t extraValue[kMaxMatch + 1];
+  LengthTable() {
+    static const int base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
+                                 31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
+    static const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    for (int c = 0; c < 29; ++c) {
+      int last = c == 28 ? 258 : base[c + 1] - 1;
+      for (int length = base[c]; length <= last; ++length) {
+        code[length] = static_cast<std::uint16_t>(257 + c);
+        extraBits[length] = static_cast<std::uint8_t>(extra[c]);
+        extraValue[length] = static_cast<std::uint16_t>(length - base[c]);
+      }
+    }
+  }
+};
+
+const LengthTable& lengths() {
+  static const LengthTable table;
+  return table;
+}
+
+// Huffman code lengths for the counts, none longer than limit (0: unused).
+// When the tree grows too deep, the counts are halved and it is built again,
+// which flattens it; screens almost never need that.
+void buildLengths(const std::uint32_t* counts, int n, int limit, std::uint8_t* out) {
+  std::vector<std::uint64_t> weight(counts, counts + n);
+  std::fill(out, out + n, 0);
+  for (;;) {
+    typedef std::pair<std::uint64_t, int> Entry;
+    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
+    std::vector<int> parent(2 * n, -1);
+    for (int s = 0; s < n; ++s)
+      if (weight[s] != 0) queue.push(Entry(weight[s], s));
+    if (queue.empty()) return;
+    if (queue.size() == 1) {
+      out[queue.top().second] = 1;
+      return;
+    }
+    int next = n;
+    while (queue.size() > 1) {
+      Entry a = queue.top();
+      queue.pop();
+      Entry b = queue.top();
+      queue.pop();
+      parent[a.second] = next;
+      parent[b.second] = next;
+      queue.push(Entry(a.first + b.first, next++));
+    }
+    int deepest = 0;
+    for (int s = 0; s < n; ++s) {
+      if (weight[s] == 0) continue;
+      int depth = 0;
+      for (int node = s; parent[node] >= 0; node = parent[node]) ++depth;
+      out[s] = static_cast<std::uint8_t>(depth);
+      deepest = std::max(deepest, depth);
+    }
+    if (deepest <= limit) return;
+    for (int s = 0; s < n; ++s)
+      if (weight[s] != 0) weight[s] = (weight[s] >> 1) | 1;
   }
 }
 
-void flush(png_structp) {}
+// Canonical codes for the lengths, bit-reversed for deflate's LSB-first order.
+void buildCodes(const std::uint8_t* length, int n, std::uint16_t* code) {
+  int count[16] = {0};
+  for (int s = 0; s < n; ++s) ++count[length[s]];
+  count[0] = 0;
+  int next[16] = {0};
+  for (int bits = 1, c = 0; bits < 16; ++bits) {
+    c = (c + count[bits - 1]) << 1;
+    next[bits] = c;
+  }
+  for (int s = 0; s < n; ++s) {
+    int bits = length[s];
+    if (bits == 0) continue;
+    unsigned value = static_cast<unsigned>(next[bits]++);
+    unsigned reversed = 0;
+    for (int b = 0; b < bits; ++b) reversed |= ((value >> b) & 1u) << (bits - 1 - b);
+    code[s] = static_cast<std::uint16_t>(reversed);
+  }
+}
 
-// Only plain locals between setjmp and the calls that may longjmp back.
-bool encodeRows(png_structp png, png_infop info, const CGImage& image, std::string& out) {
-  if (setjmp(png_jmpbuf(png))) return false;
-  png_set_write_fn(png, &out, append, flush);
-  png_set_IHDR(png, info, static_cast<png_uint_32>(image.width), static_cast<png_uint_32>(image.height), 8,
-               PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-               PNG_FILTER_TYPE_DEFAULT);
-  png_set_filter(png, PNG_FILTER_TYPE_BASE, PNG_FILTER_NONE);
-  png_set_compression_level(png, Z_BEST_SPEED);
-  png_set_compression_buffer_size(png, 1 << 16);
-  png_write_info(png, info);
-  png_set_bgr(png);
-  png_set_filler(png, 0, PNG_FILLER_AFTER);
-  for (size_t row = 0; row < image.height; ++row)
-    png_write_row(png, const_cast<png_bytep>(image.pixels + row * image.bytesPerRow));
-  png_write_end(png, info);
-  return true;
+// Bits into a buffer sized beforehand (with 8 bytes to spare), least
+// significant bit first. Every put stores the whole word and moves on by the
+// bytes it completed, so there is no branch on how full the word is.
+class BitWriter {
+ public:
+  explicit BitWriter(unsigned char* out) : out_(out) {}
+  // count + 7 <= 64
+  void put(std::uint32_t bits, int count) { put64(bits, count); }
+  void put64(std::uint64_t bits, int count) {
+    buffer_ |= bits << filled_;
+    filled_ += count;
+    std::uint64_t word = buffer_;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    std::memcpy(out_, &word, 8);
+    int done = filled_ >> 3;
+    out_ += done;
+    buffer_ = done == 8 ? 0 : buffer_ >> (done * 8);
+    filled_ &= 7;
+  }
+  void align() {
+    if (filled_ > 0) {
+      *out_++ = static_cast<unsigned char>(buffer_);
+      buffer_ = 0;
+      filled_ = 0;
+    }
+  }
+  void bytes(const unsigned char* data, size_t size) {
+    std::memcpy(out_, data, size);
+    out_ += size;
+  }
+  unsigned char* end() const { return out_; }
+
+ private:
+  unsigned char* out_;
+  std::uint64_t buffer_ = 0;
+  int filled_ = 0;
+};
+
+// Bytes equal to the bytes kDistance before them, from at, at most limit.
+size_t repeatLength(const unsigned char* data, size_t at, size_t limit) {
+  size_t run = 0;
+  while (run + 8 <= limit) {
+    std::uint64_t here, back;
+    std::memcpy(&here, data + at + run, 8);
+    std::memcpy(&back, data + at + run - kDistance, 8);
+    std::uint64_t diff = here ^ back;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    if (diff != 0) return run + static_cast<size_t>(__builtin_clzll(diff) >> 3);
+#else
+    if (diff != 0) return run + static_cast<size_t>(__builtin_ctzll(diff) >> 3);
+#endif
+    run += 8;
+  }
+  while (run < limit && data[at + run] == data[at + run - kDistance]) ++run;
+  return run;
+}
+
+class Deflater {
+ public:
+  Deflater(const unsigned char* data, size_t size, unsigned char* out) : data_(data), size_(size), bits_(out) {
+    matches_.reserve(kBlockBytes / 3 + 2);
+  }
+
+  // The whole raw deflate stream; returns its end.
+  unsigned char* run() {
+    for (size_t start = 0; start < size_; start += kBlockBytes) {
+      size_t end = std::min(size_, start + kBlockBytes);
+      block(start, end, end == size_);
+    }
+    bits_.align();
+    return bits_.end();
+  }
+
+ private:
+  struct ClSymbol {
+    std::uint8_t symbol, extraBits, extra;
+  };
+
+  void block(size_t start, size_t end, bool last) {
+    const LengthTable& table = lengths();
+    std::uint32_t counts[kLitLenCodes] = {0};
+    // Literals are read again from the data when coding; only the matches
+    // are kept.
+    matches_.clear();
+    size_t matchExtraBits = 0;
+    size_t at = start;
+    // The first three bytes have nothing to repeat.
+    for (; at < end && at < static_cast<size_t>(kDistance); ++at) ++counts[data_[at]];
+    while (at < end) {
+      // Most bytes of noisy content differ from the one a pixel back: a
+      // literal after one comparison.
+      if (data_[at] != data_[at - kDistance] || end - at < 3) {
+        ++counts[data_[at++]];
+        continue;
+      }
+      size_t run = repeatLength(data_, at, std::min<size_t>(kMaxMatch, end - at));
+      if (run >= 3) {
+        Match match = {at, static_cast<unsigned>(run)};
+        matches_.push_back(match);
+        ++counts[table.code[run]];
+        matchExtraBits += table.extraBits[run];
+        at += run;
+      } else {
+        ++counts[data_[at++]];
+      }
+    }
+    size_t matches = matches_.size();
+    Match sentinel = {end, 0};
+    matches_.push_back(sentinel);
+    counts[kEndOfBlock] = 1;
+
+    std::uint8_t litLen[kLitLenCodes];
+    buildLengths(counts, kLitLenCodes, 15, litLen);
+    int hlit = kLitLenCodes;
+    while (hlit > 257 && litLen[hlit - 1] == 0) --hlit;
+    // Only distance 3 is ever used. Distance 1 gets the other 1-bit code, so
+    // that the code is complete: a lone 1-bit code is allowed, but not every
+    // decoder takes it. Distance 3's code is then the bit 1.
+    std::uint8_t all[kLitLenCodes + kDistanceCodes];
+    std::memcpy(all, litLen, static_cast<size_t>(hlit));
+    all[hlit] = 1;
+    all[hlit + 1] = 0;
+    all[hlit + 2] = 1;
+    std::vector<ClSymbol> cl;
+    std::uint32_t clCounts[19] = {0};
+    runLengths(all, hlit + kDistanceCodes, cl, clCounts);
+    std::uint8_t clLength[19];
+    buildLengths(clCounts, 19, 7, clLength);
+    static const int order[19] = {16, 17, 18, 0, 8, 7, 9, 6, 10, 5, 11, 4, 12, 3, 13, 2, 14, 1, 15};
+    int hclen = 19;
+    while (hclen > 4 && clLength[order[hclen - 1]] == 0) --hclen;
+
+    // Exact sizes of both forms, to keep the smaller.
+    std::uint64_t coded = 3 + 14 + 3 * static_cast<std::uint64_t>(hclen);
+    for (const ClSymbol& c : cl) coded += clLength[c.symbol] + c.extraBits;
+    for (int s = 0; s < kLitLenCodes; ++s) coded += static_cast<std::uint64_t>(counts[s]) * litLen[s];
+    coded += matchExtraBits + matches;  // a 1-bit distance code per match
+    size_t bytes = end - start;
+    std::uint64_t stored = (bytes + 5 * ((bytes + 65534) / 65535)) * 8 + 7;
+    if (coded >= stored) {
+      storedBlocks(start, end, last);
+      return;
+    }
+
+    std::uint16_t litCode[kLitLenCodes] = {0};
+    buildCodes(litLen, kLitLenCodes, litCode);
+    std::uint16_t clCode[19] = {0};
+    buildCodes(clLength, 19, clCode);
+    bits_.put(last ? 1 : 0, 1);
+    bits_.put(2, 2);  // dynamic Huffman codes
+    bits_.put(static_cast<std::uint32_t>(hlit - 257), 5);
+    bits_.put(kDistanceCodes - 1, 5);
+    bits_.put(static_cast<std::uint32_t>(hclen - 4), 4);
+    for (int i = 0; i < hclen; ++i) bits_.put(clLength[order[i]], 3);
+    for (const ClSymbol& c : cl) {
+      bits_.put(clCode[c.symbol], clLength[c.symbol]);
+      if (c.extraBits != 0) bits_.put(c.extra, c.extraBits);
+    }
+    // Code and length of every literal/length symbol in one word.
+    std::uint32_t coded32[kLitLenCodes];
+    for (int c = 0; c < kLitLenCodes; ++c) coded32[c] = litCode[c] | static_cast<std::uint32_t>(litLen[c]) << 16;
+    // A local writer stays in registers: stores through the output pointer
+    // could otherwise alias the member's state.
+    BitWriter bits = bits_;
+    const unsigned char* data = data_;
+    at = start;
+    for (const Match& match : matches_) {
+      // Three literals (at most 45 bits) per write.
+      for (; at + 3 <= match.at; at += 3) {
+        std::uint32_t a = coded32[data[at]], b = coded32[data[at + 1]], c = coded32[data[at + 2]];
+        int la = static_cast<int>(a >> 16), lb = static_cast<int>(b >> 16), lc = static_cast<int>(c >> 16);
+        bits.put64((a & 0xffff) | static_cast<std::uint64_t>(b & 0xffff) << la |
+                       static_cast<std::uint64_t>(c & 0xffff) << (la + lb),
+                   la + lb + lc);
+      }
+      for (; at < match.at; ++at) bits.put(coded32[data[at]] & 0xffff, static_cast<int>(coded32[data[at]] >> 16));
+      if (match.length == 0) break;
+      // Length code, its extra bits and the 1-bit distance code at once.
+      unsigned run = match.length;
+      std::uint32_t c = coded32[table.code[run]];
+      int codeBits = static_cast<int>(c >> 16);
+      int extraBits = table.extraBits[run];
+      bits.put((c & 0xffff) | static_cast<std::uint32_t>(table.extraValue[run]) << codeBits |
+                   kDistanceBit << (codeBits + extraBits),
+               codeBits + extraBits + 1);
+      at += run;
+    }
+    bits.put(litCode[kEndOfBlock], litLen[kEndOfBlock]);
+    bits_ = bits;
+  }
+
+  void storedBlocks(size_t start, size_t end, bool last) {
+    do {
+      size_t size = std::min<size_t>(65535, end - start);
+      bits_.put(last && start + size == end ? 1 : 0, 1);
+      bits_.put(0, 2);
+      bits_.align();
+      unsigned char header[4] = {static_cast<unsigned char>(size), static_cast<unsigned char>(size >> 8),
+                                 static_cast<unsigned char>(~size), static_cast<unsigned char>(~size >> 8)};
+      bits_.bytes(header, 4);
+      bits_.bytes(data_ + start, size);
+      start += size;
+    } while (start < end);
+  }
+
+  // The code lengths in the code-length alphabet (16: repeat, 17 and 18:
+  // runs of zeros).
+  static void runLengths(const std::uint8_t* length, int n, std::vector<ClSymbol>& out, std::uint32_t* counts) {
+    auto emit = [&](int symbol, int extraBits, int extra) {
+      ClSymbol c = {static_cast<std::uint8_t>(symbol), static_cast<std::uint8_t>(extraBits),
+                    static_cast<std::uint8_t>(extra)};
+      out.push_back(c);
+      ++counts[symbol];
+    };
+    for (int i = 0; i < n;) {
+      int value = length[i];
+      int run = 1;
+      while (i + run < n && length[i + run] == value) ++run;
+      i += run;
+      if (value == 0) {
+        while (run >= 11) {
+          int take = std::min(run, 138);
+          emit(18, 7, take - 11);
+          run -= take;
+        }
+        if (run >= 3) {
+          emit(17, 3, run - 3);
+          run = 0;
+        }
+        while (run-- > 0) emit(0, 0, 0);
+      } else {
+        emit(value, 0, 0);
+        --run;
+        while (run >= 3) {
+          int take = std::min(run, 6);
+          emit(16, 2, take - 3);
+          run -= take;
+        }
+        while (run-- > 0) emit(value, 0, 0);
+      }
+    }
+  }
+
+  const unsigned char* data_;
+  size_t size_;
+  BitWriter bits_;
+  struct Match {
+    size_t at;
+    unsigned length;  // 0: the end of the block
+  };
+  std::vector<Match> matches_;
+};
+
+void putUint32(unsigned char* at, std::uint32_t value) {
+  at[0] = static_cast<unsigned char>(value >> 24);
+  at[1] = static_cast<unsigned char>(value >> 16);
+  at[2] = static_cast<unsigned char>(value >> 8);
+  at[3] = static_cast<unsigned char>(value);
+}
+
+// Rows as 8-bit RGB with their filter byte: None for the first, Up after.
+void filterRows(const CGImage& image, unsigned char* out) {
+  size_t width = image.width;
+  for (size_t row = 0; row < image.height; ++row) {
+    const unsigned char* pixel = image.pixels + row * image.bytesPerRow;
+    unsigned char* o = out + row * (1 + 3 * width);
+    if (row == 0) {
+      *o++ = 0;
+      for (size_t x = 0; x < width; ++x, pixel += 4, o += 3) {
+        o[0] = pixel[2];
+        o[1] = pixel[1];
+        o[2] = pixel[0];
+      }
+      continue;
+    }
+    const unsigned char* above = pixel - image.bytesPerRow;
+    *o++ = 2;
+    for (size_t x = 0; x < width; ++x, pixel += 4, above += 4, o += 3) {
+      o[0] = static_cast<unsigned char>(pixel[2] - above[2]);
+      o[1] = static_cast<unsigned char>(pixel[1] - above[1]);
+      o[2] = static_cast<unsigned char>(pixel[0] - above[0]);
+    }
+  }
+}
+
+// Appends one chunk (length, type, data, CRC) whose data is already in
+// place after its 8-byte head at chunk.
+unsigned char* closeChunk(unsigned char* chunk, const char* type, size_t length) {
+  putUint32(chunk, static_cast<std::uint32_t>(length));
+  std::memcpy(chunk + 4, type, 4);
+  uLong crc = crc32(0L, chunk + 4, static_cast<uInt>(4));
+  // zlib's crc32 takes at most 4 GiB per call; chunks stay below 2^31.
+  crc = crc32(crc, chunk + 8, static_cast<uInt>(length));
+  putUint32(chunk + 8 + length, static_cast<std::uint32_t>(crc));
+  return chunk + 12 + length;
 }
 
 }  // namespace
 
-bool encodePng(const CGImage& image, std::string& out) {
-  if (image.width == 0 || image.height == 0 || image.width > PNG_UINT_31_MAX ||
-      image.height > PNG_UINT_31_MAX)
-    return false;
-  png_structp png = png_create_write_struct(PNG_LIBPNG_VER_STRING, nullptr, nullptr, nullptr);
-  if (png == nullptr) return false;
-  png_infop info = png_create_info_struct(png);
-  if (info == nullptr) {
-    png_destroy_write_struct(&png, nullptr);
+bool encodePng(const CGImage& image, PngFile& out) {
+  out = PngFile();
+  if (image.width == 0 || image.height == 0 || image.width > 0x7fffffff || image.height > 0x7fffffff) return false;
+  // Filtered rows, and the stream's bound: every block stored at worst.
+  size_t rowBytes = 1 + 3 * image.width;
+  if (image.height > (size_t(0x7fffffff) - 65536) / rowBytes) return false;  // IDAT must fit 2^31 - 1
+  size_t raw = rowBytes * image.height;
+  size_t deflateBound = raw + 5 * (raw / 65535 + raw / kBlockBytes + 2) + 16 + 8;
+  size_t bound = 8 + 25 + 12 + 2 + deflateBound + 4 + 12;
+  std::unique_ptr<unsigned char[]> filtered(new (std::nothrow) unsigned char[raw]);
+  std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[bound]);
+  if (!filtered || !bytes) return false;
+  filterRows(image, filtered.get());
+
+  unsigned char* file = bytes.get();
+  static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+  std::memcpy(file, signature, 8);
+  unsigned char* at = file + 8;
+  putUint32(at + 8, static_cast<std::uint32_t>(image.width));
+  putUint32(at + 12, static_cast<std::uint32_t>(image.height));
+  const unsigned char header[5] = {8, 2, 0, 0, 0};  // 8-bit RGB, deflate, adaptive filters, no interlace
+  std::memcpy(at + 16, header, 5);
+  at = closeChunk(at, "IHDR", 13);
+
+  unsigned char* idat = at;
+  unsigned char* stream = idat + 8;
+  stream[0] = 0x78;  // deflate, 32 KiB window
+  stream[1] = 0x01;  // fastest, (0x7801 % 31 == 0)
+  unsigned char* streamEnd;
+  try {
+    streamEnd = Deflater(filtered.get(), raw, stream + 2).run();
+  } catch (const std::bad_alloc&) {
     return false;
   }
-  bool written = encodeRows(png, info, image, out);
-  png_destroy_write_struct(&png, &info);
-  return written;
+  uLong adler = adler32(0L, Z_NULL, 0);
+  for (size_t done = 0; done < raw;) {
+    size_t part = std::min<size_t>(raw - done, 1u << 30);
+    adler = adler32(adler, filtered.get() + done, static_cast<uInt>(part));
+    done += part;
+  }
+  putUint32(streamEnd, static_cast<std::uint32_t>(adler));
+  at = closeChunk(idat, "IDAT", static_cast<size_t>(streamEnd + 4 - stream));
+  at = closeChunk(at, "IEND", 0);
+  out.bytes = std::move(bytes);
+  out.size = static_cast<size_t>(at - file);
+  return true;
 }
 
 }  // namespace apple_standin

@@ -1,0 +1,154 @@
+'use strict';
+// screenshot: the X server going away while Capture talks to it. The host
+// must live on: the capture that lost its connection writes no file, every
+// later one answers null at once while the display is gone, and captures
+// work again once a server is back on the display. The suite's own Xvfb is
+// killed and restarted on the same display number while one child loops.
+const { describe, it, after } = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawn } = require('child_process');
+const { linuxBuilds, buildEnv, tempFile } = require('../harness');
+const { decode } = require('../codec');
+const { startXvfb } = require('../xvfb');
+const { decodePng } = require('./png');
+const { onlyOn } = require('../lanes');
+
+const WIDTH = 2560;
+const HEIGHT = 1600;
+// Where the loss lands depends on what a capture spends its time on. Each
+// case kills the server `kills` times, after it was up for `up` ms.
+const CASES = [
+  // Most of a whole-screen capture is spent inside XGetImage.
+  { name: 'whole-screen captures, lost inside a request', rect: [0, 0, WIDTH, HEIGHT], kills: 3, up: 250 },
+  // A 1x1 capture is mostly connecting: XOpenDisplay's own requests.
+  { name: '1x1 captures, lost while connecting', rect: [0, 0, 1, 1], kills: 12, up: 60 },
+];
+const CHILD = path.join(__dirname, '..', 'child.js');
+
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A server on the given display number, or on a free high one: other runs
+// take the lowest free number, so one of theirs could otherwise take ours
+// while it is away. The old server's socket and lock file may stay behind a
+// moment after it died; a few tries get past them.
+async function serverOn(number) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      const display = number !== undefined ? number : 1000 + Math.floor(Math.random() * 30000);
+      return await startXvfb({ width: WIDTH, height: HEIGHT, display });
+    } catch (error) {
+      if (attempt === 5) throw error;
+      await sleep(100 * attempt);
+    }
+  }
+}
+
+// Captures RECT into a missing directory (no encoding, no file) until the
+// DONE file appears, then three captures into files.
+function scenario(addon, record, require) {
+  const fs = require('fs');
+  const { LOST, DONE, FILES } = process.env;
+  const rect = JSON.parse(process.env.RECT);
+  let calls = 0;
+  let nulls = 0;
+  const deadline = Date.now() + 30000;
+  while (!fs.existsSync(DONE) && Date.now() < deadline) {
+    if (addon.Capture(...rect, LOST) === null) nulls++;
+    calls++;
+  }
+  record(calls);
+  record(nulls);
+  for (const file of JSON.parse(FILES)) record(addon.Capture(...rect, file));
+}
+
+// The harness's child, started without waiting for it.
+function startChild(build, env) {
+  const resultFile = tempFile('addon-result');
+  const child = spawn(process.execPath, [CHILD], {
+    env: { PATH: process.env.PATH, ...buildEnv(build, env), ADDON: path.join(build.dir, 'screenshot.node'), SCENARIO: scenario.toString(), RESULT_FILE: resultFile },
+    stdio: ['ignore', 'pipe', 'pipe'],
+  });
+  let stdout = '';
+  let stderr = '';
+  child.stdout.on('data', (d) => { stdout += d; });
+  child.stderr.on('data', (d) => { stderr += d; });
+  const done = new Promise((resolve) => child.on('close', (status, signal) => {
+    let parsed = { results: [], failure: { name: 'NoResult', message: `child wrote no result (status ${status}, signal ${signal})` } };
+    if (fs.existsSync(resultFile)) {
+      parsed = JSON.parse(fs.readFileSync(resultFile, 'utf8'));
+      fs.rmSync(resultFile, { force: true });
+    }
+    resolve({ status, signal, stdout, stderr, results: parsed.results.map(decode), failure: parsed.failure });
+  }));
+  return { child, done };
+}
+
+const servers = new Set();
+let work;
+after(() => {
+  for (const server of servers) server.stop();
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
+
+describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and restarts an X server; a Mac has no display to take away'), () => {
+  for (const { name, rect, kills, up } of CASES) {
+    for (const build of linuxBuilds()) {
+      it(`${build.name}, ${name}: the host lives, each capture fails cleanly, and captures work again on a new server`, async () => {
+        work = work || fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-loss-'));
+        const dir = fs.mkdtempSync(path.join(work, `${build.name}-`));
+        const lost = path.join(dir, 'missing', 'lost.png');
+        const done = path.join(dir, 'done');
+        const files = [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`));
+        let server = await serverOn();
+        servers.add(server);
+        const { child, done: finished } = startChild(build, {
+          DISPLAY: server.display, RECT: JSON.stringify(rect), LOST: lost, DONE: done, FILES: JSON.stringify(files),
+        });
+        // While the servers are killed and restarted, the host must not end.
+        const early = finished.then((r) => {
+          throw new Error(`the host ended early (status ${r.status}, signal ${r.signal}): ${r.stderr.slice(-3000)}`);
+        });
+        early.catch(() => {});
+        const step = (promise) => Promise.race([promise, early]);
+        try {
+          for (let k = 0; k < kills; k++) {
+            await step(sleep(up + (37 * k) % 50));
+            servers.delete(server);
+            await step(server.kill());
+            await step(sleep(100));
+            server = await step(serverOn(server.number));
+            servers.add(server);
+          }
+          fs.writeFileSync(done, '');
+          const r = await finished;
+          assert.strictEqual(r.failure, null, r.stderr.slice(-600));
+          assert.strictEqual(r.status, 0);
+          assert.strictEqual(r.stdout, '');
+          const [calls, nulls, ...after] = r.results;
+          assert.strictEqual(nulls, calls, 'every capture answers null');
+          assert.deepStrictEqual(after, [null, null, null]);
+          // Some captures had an image (the create line for the missing
+          // directory) and some had none; the layer notes each connection
+          // that broke while a capture was using it.
+          const lines = r.stderr.split('\n');
+          const created = lines.filter((l) => l.endsWith(`Failed to create CGImageDestination for ${lost}`)).length;
+          const broken = lines.filter((l) => /^X connection to \S+ lost; the capture fails$/.test(l)).length;
+          assert.ok(created > 0 && created < calls, `${created} of ${calls} captures had an image`);
+          assert.ok(broken >= 1, `no capture was using its connection when the server died (${calls} calls)`);
+          for (const file of files) {
+            const png = decodePng(fs.readFileSync(file));
+            assert.deepStrictEqual([png.width, png.height], rect.slice(2));
+          }
+          assert.ok(!fs.existsSync(path.dirname(lost)));
+        } finally {
+          child.kill('SIGKILL');
+          server.stop();
+          servers.delete(server);
+        }
+      });
+    }
+  }
+});
