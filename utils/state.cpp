@@ -105,10 +105,14 @@ bool gotError() { return _gotError; }
 void gotError(const char* text) {
   // Cut at 1023 characters by design: the cut line is printed and stored.
   char line[1024];
+#if defined(__GNUC__) && !defined(__clang__)  // a gcc warning: clang and MSVC know no such group
 #pragma GCC diagnostic push
 #pragma GCC diagnostic ignored "-Wformat-truncation"
+#endif
   std::snprintf(line, sizeof line, "[NAPI-UTILS] [%s] ERROR: %s", _id, text);
+#if defined(__GNUC__) && !defined(__clang__)
 #pragma GCC diagnostic pop
+#endif
   std::printf("%s\n", line);
   if (_error != nullptr) *_error = line;
   _gotError = true;
