@@ -104,15 +104,10 @@ bool gotError() { return _gotError; }
 
 void gotError(const char* text) {
   // Cut at 1023 characters by design: the cut line is printed and stored.
+  // (Taking snprintf's uncut length marks the cut as expected to gcc.)
   char line[1024];
-#if defined(__GNUC__) && !defined(__clang__)  // a gcc warning: clang and MSVC know no such group
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wformat-truncation"
-#endif
-  std::snprintf(line, sizeof line, "[NAPI-UTILS] [%s] ERROR: %s", _id, text);
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+  const int uncut = std::snprintf(line, sizeof line, "[NAPI-UTILS] [%s] ERROR: %s", _id, text);
+  static_cast<void>(uncut);
   std::printf("%s\n", line);
   if (_error != nullptr) *_error = line;
   _gotError = true;

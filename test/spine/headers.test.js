@@ -58,13 +58,12 @@ static Napi::Object Init(Napi::Env env, Napi::Object exports) {
 NAPI_UTILS_REGISTER(Init)`;
 
 // Objective-C++ headers (the macOS addons) need Foundation: Apple's on a
-// Mac; GNUstep's elsewhere, read by gcc (GNUstep's runtime headers are
-// gcc's: the build never hands them to another compiler).
+// Mac; elsewhere GNUstep's, on gcc's Objective-C runtime, which clang speaks
+// when told to (the flags the linux-clang builds use).
 const OBJC = new Set(['napi_utils/autorelease_pool.h']);
 let gnustepFlags;
 function objcFlags(cc) {
   if (process.platform === 'darwin') return [];
-  if (cc !== 'g++') return null;
   if (gnustepFlags === undefined) {
     const done = spawnSync('gnustep-config', ['--objc-flags'], { encoding: 'utf8' });
     // Its include paths become system ones (its own warnings are not ours);
@@ -73,7 +72,9 @@ function objcFlags(cc) {
       .filter((f) => f && !['-MMD', '-MP', '-I.'].includes(f))
       .flatMap((f) => (f.startsWith('-I') ? ['-isystem', f.slice(2)] : [f]));
   }
-  return gnustepFlags;
+  if (!gnustepFlags || cc !== 'clang++') return gnustepFlags;
+  const gccInclude = spawnSync('gcc', ['-print-file-name=include'], { encoding: 'utf8' }).stdout.trim();
+  return [...gnustepFlags, '-fobjc-runtime=gcc', `-idirafter${gccInclude}`];
 }
 
 function headers(dir = UTILS) {
@@ -129,7 +130,7 @@ for (const cc of COMPILERS) {
     for (const header of headers()) {
       const objc = OBJC.has(header);
       if (objc && (windows || !objcFlags(cc))) {
-        const why = windows ? 'Objective-C++: macOS only' : cc === 'g++' ? 'needs gnustep-config' : 'Objective-C++ off macOS is gcc\'s';
+        const why = windows ? 'Objective-C++: macOS only' : 'needs gnustep-config';
         pending.push(t.test(header, { skip: why }, () => {}));
         continue;
       }
