@@ -19,5 +19,5 @@ if(MSVC)
   # instead of exporting it again; __cplusplus told truthfully; sources and
   # literals in UTF-8, as gcc reads them.
   target_compile_definitions(node_api INTERFACE BUILDING_NODE_EXTENSION)
-  target_compile_options(node_api INTERFACE /Zc:__cplusplus /utf-8)
+  target_compile_options(node_api INTERFACE $<$<COMPILE_LANGUAGE:CXX>:/Zc:__cplusplus> /utf-8)
 endif()

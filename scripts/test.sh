@@ -29,6 +29,9 @@ if ((build)); then
 fi
 
 (($#)) || set -- "${mine[@]}"
+for named in "$@"; do
+  [[ -e "$named" ]] || { echo "test: $named does not exist" >&2; exit 1; }
+done
 # node 20 takes no globs: every *.test.js under what was named, in a stable order.
 suites=()
 while IFS= read -r suite; do suites+=("$suite"); done < <(find "$@" -name '*.test.js' | sort)
