@@ -17,9 +17,12 @@ if [[ "${1:-}" == "--no-build" ]]; then
   shift
 fi
 
+# On Windows the suites share the one desktop and its foreground (under Wine
+# each window suite has a desktop of its own): one suite file at a time.
+concurrency=4
 case "$(uname -s)" in
   Darwin) build_args=(); mine=(test/pomerine test/quietude test/screenshot test/spine/headers.test.js) ;;
-  MINGW* | MSYS* | CYGWIN*) build_args=(); mine=(test/ostrel test/ostrel-ui) ;;
+  MINGW* | MSYS* | CYGWIN*) build_args=(); mine=(test/ostrel test/ostrel-ui); concurrency=1 ;;
   *) build_args=(--sanitize); mine=(test) ;;
 esac
 
@@ -36,4 +39,4 @@ done
 suites=()
 while IFS= read -r suite; do suites+=("$suite"); done < <(find "$@" -name '*.test.js' | sort)
 ((${#suites[@]})) || { echo "test: no *.test.js under $*" >&2; exit 1; }
-exec node --test --test-concurrency="${TEST_CONCURRENCY:-4}" "${suites[@]}"
+exec node --test --test-concurrency="${TEST_CONCURRENCY:-$concurrency}" "${suites[@]}"
