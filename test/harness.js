@@ -50,6 +50,7 @@ function tempFile(prefix) {
 //   wrapper:  optional command the child runs under (Linux host), e.g. ['setpriv', ...]
 function runScenario({ addon, scenario, env, host = NATIVE, timeout, wrapper }) {
   const h = typeof host === 'string' ? hosts[host] : host;
+  checkWindowsBuild(addon);
   const resultFile = tempFile('addon-result');
   const full = childEnv({
     ...env,
@@ -112,8 +113,17 @@ function buildEnv(build, env) {
 // The Windows build the ostrel suites load: build/windows-x64 (the mingw-w64
 // build), or the build directory WINDOWS_BUILD names, relative to the
 // repository (the Windows job runs the suites again on build/windows-msvc).
+const DEFAULT_WINDOWS_BUILD = path.join(ROOT, 'build', 'windows-x64');
 function windowsBuild() {
-  return path.resolve(ROOT, process.env.WINDOWS_BUILD || path.join('build', 'windows-x64'));
+  return process.env.WINDOWS_BUILD ? path.resolve(ROOT, process.env.WINDOWS_BUILD) : DEFAULT_WINDOWS_BUILD;
+}
+// A run that names another Windows build must not load the default one: a
+// suite that does would test the wrong build and pass.
+function checkWindowsBuild(addon) {
+  const wanted = windowsBuild();
+  if (addon && wanted !== DEFAULT_WINDOWS_BUILD && path.resolve(addon).startsWith(DEFAULT_WINDOWS_BUILD + path.sep)) {
+    throw new Error(`WINDOWS_BUILD names ${wanted}, but this suite loads ${addon}: take the build from harness.windowsBuild()`);
+  }
 }
 
 // Runs a scenario against one deliverable of one Linux build.

@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { hosts, runScenario } = require('../harness');
+const { hosts, runScenario, windowsBuild, ROOT } = require('../harness');
 const lanes = require('../lanes');
 
 test('every lane has a host of the same shape', () => {
@@ -45,4 +45,21 @@ test('the Windows host: a scenario in node.exe, and node.exe under another name'
     windows.stop();
   }
   assert.ok(!fs.existsSync(renamed), 'stop() removes the renamed copy');
+});
+
+test('WINDOWS_BUILD: the build the ostrel suites load, and no silent fallback to the default one', () => {
+  const saved = process.env.WINDOWS_BUILD;
+  try {
+    delete process.env.WINDOWS_BUILD;
+    assert.strictEqual(windowsBuild(), path.join(ROOT, 'build', 'windows-x64'));
+    process.env.WINDOWS_BUILD = 'build/windows-msvc';
+    assert.strictEqual(windowsBuild(), path.join(ROOT, 'build', 'windows-msvc'));
+    assert.throws(
+      () => runScenario({ addon: path.join(ROOT, 'build', 'windows-x64', 'ostrel.node'), scenario: () => {} }),
+      /WINDOWS_BUILD names .*windows-msvc, but this suite loads .*windows-x64/,
+    );
+  } finally {
+    if (saved === undefined) delete process.env.WINDOWS_BUILD;
+    else process.env.WINDOWS_BUILD = saved;
+  }
 });
