@@ -172,11 +172,27 @@ void turnOn() { _DEBUG = true; }
   });
 }
 
+// The sections of a COFF object file and the raw bytes of each (names of up
+// to eight characters, all these need).
+function coffSections(file) {
+  const data = fs.readFileSync(file);
+  const count = data.readUInt16LE(2);
+  const table = 20 + data.readUInt16LE(16);
+  const sections = {};
+  for (let i = 0; i < count; i++) {
+    const at = table + 40 * i;
+    const name = data.toString('latin1', at, at + 8).replace(/\0+$/, '');
+    const size = data.readUInt32LE(at + 16);
+    const offset = data.readUInt32LE(at + 20);
+    sections[name] = data.subarray(offset, offset + size);
+  }
+  return sections;
+}
+
 // The MSVC form of the load-time slots, in clang's Microsoft mode (it needs
-// no system header): both pointers land in their .CRT$XC? sections and are
-// kept by /include. MSVC itself reads it in the Windows job only.
-const READOBJ = ['llvm-readobj', 'llvm-readobj-14'].find(available);
-test('load-order slots in Microsoft mode', { skip: !COMPILERS.includes('clang++') || !READOBJ ? 'needs clang++ and llvm-readobj' : false }, async () => {
+// no system header): each pointer lands in its .CRT$XC? section and is kept
+// by /include. MSVC itself reads it in the Windows job only.
+test('load-order slots in Microsoft mode', { skip: COMPILERS.includes('clang++') ? false : 'needs clang++' }, async () => {
   const object = path.join(os.tmpdir(), `load-order-${process.pid}.obj`);
   const code = `${unit('napi_utils/load_order.h')}
 static void late() {}
@@ -185,11 +201,13 @@ NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, late)
   const flags = ['--target=x86_64-pc-windows-msvc', '-std=c++17', '-Wall', '-Werror', '-I', UTILS, '-c', '-o', object];
   try {
     assert.strictEqual(await compile('clang++', code, flags), '');
-    const { stdout } = await run(READOBJ, ['--sections', '--coff-directives', object]);
-    const sections = [...stdout.matchAll(/Name: (\.CRT\$XC\w)/g)].map((m) => m[1]);
-    assert.deepStrictEqual(sections.sort(), ['.CRT$XCT', '.CRT$XCU']);
-    assert.match(stdout, /\/include:early_\b/);
-    assert.match(stdout, /\/include:late_\b/);
+    const sections = coffSections(object);
+    // One 8-byte pointer in each slot.
+    assert.strictEqual(sections['.CRT$XCT'] && sections['.CRT$XCT'].length, 8);
+    assert.strictEqual(sections['.CRT$XCU'] && sections['.CRT$XCU'].length, 8);
+    const directives = sections['.drectve'] ? sections['.drectve'].toString('latin1') : '';
+    assert.match(directives, /\/include:early_\b/);
+    assert.match(directives, /\/include:late_\b/);
   } finally {
     fs.rmSync(object, { force: true });
   }
