@@ -29,7 +29,8 @@ function runProgram(file, args, { env = {}, timeout = 60000, cwd } = {}) {
     encoding: 'buffer',
     timeout,
     cwd,
-    windowsHide: true,
+    // No windowsHide: its hidden show state would also reach the first
+    // window the child shows, which the window suites need visible.
     maxBuffer: 64 * 1024 * 1024,
   });
   if (done.error && done.error.code !== 'ETIMEDOUT') throw done.error;
