@@ -17,7 +17,8 @@ const VALIDATOR = path.join(ROOT, 'node_modules', '.bin', 'action-validator');
 
 // The jobs of a workflow, read from the one layout our files use (two-space
 // indents, one-line values; the schema check above holds the rest):
-// { name, runsOn, container, needs, runs: [{ run, shell, env }], uses: [{ uses, with }] }.
+// { name, runsOn, container, containerOptions, needs, runs: [{ run, shell, env }],
+// uses: [{ uses, with }] }.
 function jobsOf(text) {
   const lines = text.split('\n');
   const start = lines.indexOf('jobs:');
@@ -35,6 +36,8 @@ function jobsOf(text) {
       step = map = undefined;
     } else if ((m = /^ {4}(runs-on|container|needs): (.+)$/.exec(line))) {
       job[{ 'runs-on': 'runsOn', container: 'container', needs: 'needs' }[m[1]]] = m[2].trim();
+    } else if (!step && (m = /^ {6}(image|options): (.+)$/.exec(line))) {
+      job[m[1] === 'image' ? 'container' : 'containerOptions'] = m[2].trim();
     } else if ((m = /^ {6}- (?:name: .*|(uses|run): (.*))$/.exec(line))) {
       step = { env: {}, with: {} };
       if (m[1] === 'uses') job.uses.push(Object.assign(step, { uses: m[2] }));
@@ -120,6 +123,8 @@ test('the Linux job is .ci/run on Debian 12', () => {
   const linux = jobs.filter((j) => commands(j).includes('bash .ci/run'));
   assert.strictEqual(linux.length, 1);
   assert.strictEqual(linux[0].container, 'debian:12');
+  // Root raises priorities in pomerine's suite: Docker drops that capability.
+  assert.match(linux[0].containerOptions || '', /--cap-add=SYS_NICE/);
 });
 
 test('the release gathers the three prebuild artifacts after every platform job and packs', () => {
