@@ -13,3 +13,11 @@ add_library(node_api INTERFACE)
 target_include_directories(node_api SYSTEM INTERFACE "${NODE_API_HEADERS_DIR}" "${NODE_ADDON_API_DIR}")
 # Exceptions on: readers and builders throw Napi::Error to the frame.
 target_compile_definitions(node_api INTERFACE NAPI_VERSION=8 NODE_ADDON_API_CPP_EXCEPTIONS)
+if(MSVC)
+  # MSVC (checked by the Windows job only): Node-API declared dllimport, as
+  # for any addon, so the linker binds it through node.exe's import library
+  # instead of exporting it again; __cplusplus told truthfully; sources and
+  # literals in UTF-8, as gcc reads them.
+  target_compile_definitions(node_api INTERFACE BUILDING_NODE_EXTENSION)
+  target_compile_options(node_api INTERFACE $<$<COMPILE_LANGUAGE:CXX>:/Zc:__cplusplus> /utf-8)
+endif()

@@ -6,7 +6,8 @@
 // output alone and is returned as bytes for an exact comparison; what the
 // JavaScript calls returned comes back through a result file, never mixed
 // into standard output. A host (hosts/*.js) decides what the child process
-// is: Linux node here; other hosts plug in with the same run() shape.
+// is: this machine's own node by default, node.exe under Wine for the
+// Windows lane off Windows; every host has the same run() shape.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -15,8 +16,17 @@ const { decode } = require('./codec');
 const ROOT = path.resolve(__dirname, '..');
 const CHILD = path.join(__dirname, 'child.js');
 const hosts = { linux: require('./hosts/linux') };
-// Loaded on first use: only the Wine lane needs it.
-Object.defineProperty(hosts, 'wine', { enumerable: true, get: () => require('./hosts/wine') });
+// Loaded on first use: each serves one lane (test/lanes.js). The Windows
+// addon runs in node.exe under Wine off Windows and in the real node.exe on
+// Windows; the macOS addons on Linux node with GNUstep, or on a Mac.
+for (const name of ['wine', 'windows', 'macos']) {
+  Object.defineProperty(hosts, name, { enumerable: true, get: () => require(`./hosts/${name}`) });
+}
+// So that hosts[lanes.windows] and hosts[lanes.apple] name a lane's host.
+hosts.gnustep = hosts.linux;
+// The host of this machine's own node, picked by platform: the default of
+// every scenario.
+const NATIVE = { win32: 'windows', darwin: 'macos' }[process.platform] || 'linux';
 
 // Environment of a child: only what the scenario asks for, plus PATH, so
 // that no DEBUG (or HOME) of the developer's shell leaks into a comparison.
@@ -38,8 +48,9 @@ function tempFile(prefix) {
 //   scenario: function (addon, record, require) run in the child; record(v) keeps v
 //   env:      the child's environment besides PATH (undefined values are left out)
 //   wrapper:  optional command the child runs under (Linux host), e.g. ['setpriv', ...]
-function runScenario({ addon, scenario, env, host = 'linux', timeout, wrapper }) {
+function runScenario({ addon, scenario, env, host = NATIVE, timeout, wrapper }) {
   const h = typeof host === 'string' ? hosts[host] : host;
+  checkWindowsBuild(addon);
   const resultFile = tempFile('addon-result');
   const full = childEnv({
     ...env,
@@ -106,6 +117,22 @@ function buildEnv(build, env) {
   };
 }
 
+// The Windows build the ostrel suites load: build/windows-x64 (the mingw-w64
+// build), or the build directory WINDOWS_BUILD names, relative to the
+// repository (the Windows job runs the suites again on build/windows-msvc).
+const DEFAULT_WINDOWS_BUILD = path.join(ROOT, 'build', 'windows-x64');
+function windowsBuild() {
+  return process.env.WINDOWS_BUILD ? path.resolve(ROOT, process.env.WINDOWS_BUILD) : DEFAULT_WINDOWS_BUILD;
+}
+// A run that names another Windows build must not load the default one: a
+// suite that does would test the wrong build and pass.
+function checkWindowsBuild(addon) {
+  const wanted = windowsBuild();
+  if (addon && wanted !== DEFAULT_WINDOWS_BUILD && path.resolve(addon).startsWith(DEFAULT_WINDOWS_BUILD + path.sep)) {
+    throw new Error(`WINDOWS_BUILD names ${wanted}, but this suite loads ${addon}: take the build from harness.windowsBuild()`);
+  }
+}
+
 // Runs a scenario against one deliverable of one Linux build.
 function runLinux(build, addonName, scenario, env, options = {}) {
   return runScenario({
@@ -116,4 +143,4 @@ function runLinux(build, addonName, scenario, env, options = {}) {
   });
 }
 
-module.exports = { ROOT, hosts, runScenario, runLinux, lines, linuxBuilds, buildEnv, tempFile };
+module.exports = { ROOT, hosts, runScenario, runLinux, lines, linuxBuilds, buildEnv, tempFile, windowsBuild };

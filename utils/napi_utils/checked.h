@@ -1,6 +1,10 @@
 // Internal: raw Node-API calls whose failure becomes the dependency's error.
 #pragma once
 
+#include <napi.h>
+
+#include <cstddef>
+#include <cstdint>
 #include <string>
 
 namespace napi_utils {

@@ -10,8 +10,13 @@
 // inside the guard, so a failing build is answered like any native exception.
 #pragma once
 
+#include <napi.h>
+
+#include <exception>
 #include <string>
 #include <utility>
+
+#include "napi_utils/state.h"
 
 namespace napi_utils {
 

@@ -9,11 +9,24 @@
 // goes in XCT, registration in XCU, the slot of ordinary C++ initialisers.
 #define NAPI_UTILS_LIBRARY_PRIORITY ".CRT$XCT"
 #define NAPI_UTILS_REGISTER_PRIORITY ".CRT$XCU"
+#if defined(_MSC_VER)
+// MSVC (checked by the Windows job only): the sections are declared before
+// use, and /include keeps the unreferenced slot through /OPT:REF and /GL.
+// The braces give the pointer C linkage, so its name is the one /include sees.
+#pragma section(".CRT$XCT", read)
+#pragma section(".CRT$XCU", read)
+#define NAPI_UTILS_AT_LOAD(slot, fn)                          \
+  extern "C" {                                                \
+  __declspec(allocate(slot)) void (*fn##_)(void) = fn;        \
+  }                                                           \
+  __pragma(comment(linker, "/include:" #fn "_"))
+#else
 // The braces give the pointer C linkage without an extern declaration.
 #define NAPI_UTILS_AT_LOAD(slot, fn)                                  \
   extern "C" {                                                        \
   __attribute__((section(slot), used)) void (*fn##_)(void) = fn;      \
   }
+#endif
 #else
 // ELF constructors run in ascending priority, all before unprioritised ones.
 #define NAPI_UTILS_LIBRARY_PRIORITY 101

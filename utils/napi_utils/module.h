@@ -11,6 +11,8 @@
 //   NAPI_UTILS_REGISTER(Initialize)
 #pragma once
 
+#include <napi.h>
+
 #include <cstddef>
 
 #include "napi_utils/load_order.h"

@@ -23,6 +23,10 @@ static FARPROC WINAPI hostHook(unsigned notification, PDelayLoadInfo info) {
   return nullptr;
 }
 extern "C" {
+#if defined(_MSC_VER)
+// MSVC's delayimp.h declares the hook const (checked by the Windows job only).
+const
+#endif
 PfnDliHook __pfnDliNotifyHook2 = hostHook;
 }
 

@@ -1,0 +1,65 @@
+'use strict';
+// The hosts the harness picks: one per lane, each with the same shape, the
+// native ones chosen by platform. The Windows host's own machinery (the
+// environment a Windows process needs, node.exe under another name) runs
+// here on this node too; its Windows-only parts are in the Windows job.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { hosts, runScenario, windowsBuild, ROOT } = require('../harness');
+const lanes = require('../lanes');
+
+test('every lane has a host of the same shape', () => {
+  for (const lane of ['wine', 'windows', 'gnustep', 'macos', 'linux']) {
+    const host = hosts[lane];
+    assert.strictEqual(typeof host.run, 'function', lane);
+    assert.strictEqual(typeof host.toHostPath, 'function', lane);
+  }
+  assert.strictEqual(hosts[lanes.windows].name, process.platform === 'win32' ? 'windows' : 'wine');
+  assert.strictEqual(hosts[lanes.apple].name, process.platform === 'darwin' ? 'macos' : 'linux');
+});
+
+test('the Windows host: a scenario in node.exe, and node.exe under another name', () => {
+  const windows = hosts.windows;
+  const seen = runScenario({
+    host: windows,
+    env: { DEBUG: 'ostrel' },
+    scenario: (addon, record, require) => {
+      process.stdout.write('out\n');
+      record({ debug: process.env.DEBUG, exe: require('path').basename(process.execPath) });
+    },
+  });
+  assert.strictEqual(seen.stdout, 'out\n');
+  assert.deepStrictEqual(seen.results, [{ debug: 'ostrel', exe: path.basename(process.execPath) }]);
+
+  const renamed = windows.renamedNode('host.exe');
+  try {
+    assert.strictEqual(path.basename(renamed), 'host.exe');
+    const other = runScenario({
+      host: { ...windows, run: (o) => windows.run({ ...o, exe: renamed }) },
+      scenario: (addon, record, require) => record(require('path').basename(process.execPath)),
+    });
+    assert.deepStrictEqual(other.results, ['host.exe']);
+  } finally {
+    windows.stop();
+  }
+  assert.ok(!fs.existsSync(renamed), 'stop() removes the renamed copy');
+});
+
+test('WINDOWS_BUILD: the build the ostrel suites load, and no silent fallback to the default one', () => {
+  const saved = process.env.WINDOWS_BUILD;
+  try {
+    delete process.env.WINDOWS_BUILD;
+    assert.strictEqual(windowsBuild(), path.join(ROOT, 'build', 'windows-x64'));
+    process.env.WINDOWS_BUILD = 'build/windows-msvc';
+    assert.strictEqual(windowsBuild(), path.join(ROOT, 'build', 'windows-msvc'));
+    assert.throws(
+      () => runScenario({ addon: path.join(ROOT, 'build', 'windows-x64', 'ostrel.node'), scenario: () => {} }),
+      /WINDOWS_BUILD names .*windows-msvc, but this suite loads .*windows-x64/,
+    );
+  } finally {
+    if (saved === undefined) delete process.env.WINDOWS_BUILD;
+    else process.env.WINDOWS_BUILD = saved;
+  }
+});

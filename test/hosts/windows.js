@@ -1,0 +1,66 @@
+'use strict';
+// The Windows host: the child is the real node.exe running this suite
+// (process.execPath), no Wine; the same run() shape as hosts/linux.js and
+// the parts of hosts/wine.js the ostrel suites call (runProgram,
+// renamedNode, stop). Paths are Windows paths already.
+// Output bytes are what Windows gives: the addon's C stdio is text mode, so
+// its "\n" arrives as "\r\n"; JavaScript's own writes keep "\n".
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { spawnSync } = require('child_process');
+
+const NODE_EXE = process.execPath;
+
+// What every Windows process expects besides the scenario's own variables
+// (without SystemRoot, for one, node.exe cannot start its crypto or its
+// sockets); none of them steers an addon.
+const SYSTEM = ['SystemRoot', 'SystemDrive', 'windir', 'ComSpec', 'PATHEXT', 'TEMP', 'TMP', 'USERPROFILE', 'LOCALAPPDATA', 'APPDATA'];
+function windowsEnv(env) {
+  const full = {};
+  for (const key of SYSTEM) if (process.env[key] !== undefined) full[key] = process.env[key];
+  return { ...full, ...env };
+}
+
+// Runs a Windows program (node.exe unless `file` says otherwise).
+function runProgram(file, args, { env = {}, timeout = 60000, cwd } = {}) {
+  const done = spawnSync(file, args, {
+    env: windowsEnv({ PATH: process.env.PATH, ...env }),
+    encoding: 'buffer',
+    timeout,
+    cwd,
+    // No windowsHide: its hidden show state would also reach the first
+    // window the child shows, which the window suites need visible.
+    maxBuffer: 64 * 1024 * 1024,
+  });
+  if (done.error && done.error.code !== 'ETIMEDOUT') throw done.error;
+  return { stdout: done.stdout, stderr: done.stderr.toString('utf8'), status: done.status, signal: done.signal };
+}
+
+// The harness's host interface. `exe` runs node.exe under another file name.
+function run({ childScript, env, timeout, exe }) {
+  return runProgram(exe || NODE_EXE, [childScript], { env, timeout });
+}
+
+let dir;
+// A copy of node.exe under another file name, in a directory of this
+// process's own (removed by stop()).
+function renamedNode(name) {
+  if (!dir) dir = fs.mkdtempSync(path.join(os.tmpdir(), 'windows-host-'));
+  const target = path.join(dir, path.basename(name));
+  if (!fs.existsSync(target)) {
+    try {
+      fs.linkSync(NODE_EXE, target);
+    } catch (_) {
+      fs.copyFileSync(NODE_EXE, target);
+    }
+  }
+  return target;
+}
+
+function stop() {
+  if (dir) fs.rmSync(dir, { recursive: true, force: true });
+  dir = undefined;
+}
+
+module.exports = { name: 'windows', run, runProgram, toHostPath: (p) => p, renamedNode, stop, NODE_EXE };

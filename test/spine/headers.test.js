@@ -1,0 +1,214 @@
+'use strict';
+// Every header of the support library stands on its own: a translation unit
+// that includes that header alone (and, where the header offers macros, uses
+// them) compiles with the project's include paths and Node-API definitions,
+// in both library versions, with every C++ compiler on this machine: g++,
+// clang++ and the mingw-w64 cross compiler (the Windows branches). A header
+// that leans on what another header happened to declare first fails here.
+const test = require('node:test');
+const assert = require('node:assert');
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFile, spawnSync } = require('child_process');
+const { promisify } = require('util');
+const { ROOT } = require('../harness');
+
+const run = promisify(execFile);
+const UTILS = path.join(ROOT, 'utils');
+const NODE_MODULES = path.join(ROOT, 'node_modules');
+
+const available = (cc) => !spawnSync(cc, ['--version'], { stdio: 'ignore' }).error;
+const COMPILERS = ['g++', 'clang++', 'x86_64-w64-mingw32-g++-posix'].filter(available);
+
+// The definitions cmake/NodeApi.cmake gives every target.
+const baseFlags = (version) => [
+  '-std=c++17', '-fsyntax-only', '-Wall', '-Wextra', '-Werror',
+  `-DNAPI_UTILS_VERSION=${version}`, '-DNAPI_VERSION=8', '-DNODE_ADDON_API_CPP_EXCEPTIONS',
+  '-I', UTILS,
+  '-isystem', path.join(NODE_MODULES, 'node-api-headers', 'include'),
+  '-isystem', path.join(NODE_MODULES, 'node-addon-api'),
+];
+
+// Code that uses a header's macros, so that what they expand to is checked
+// against that header alone too.
+const USES = {
+  'napi_utils/frame.h': `
+NAPI_UTILS_METHOD(Probe) { return napi_utils::Result::ErrorText(); }`,
+  'napi_utils/module.h': `
+static Napi::Value addon_Probe(const Napi::CallbackInfo& info) { return info.Env().Null(); }
+static const napi_utils::Export table[] = {NAPI_UTILS_EXPORT(Probe)};
+static Napi::Object Init(Napi::Env env, Napi::Object exports) {
+  return napi_utils::Initialize(env, exports, "probe", table);
+}
+NAPI_UTILS_REGISTER(Init)`,
+  'napi_utils/load_order.h': `
+static void early() {}
+NAPI_UTILS_AT_LOAD(NAPI_UTILS_LIBRARY_PRIORITY, early)`,
+  'napi_utils/checked.h': `
+static long long probe(napi_env env, napi_value value) { return napi_utils::detail::int64(env, value); }
+long long (*keep)(napi_env, napi_value) = probe;`,
+};
+USES['napi_utils.h'] = `
+NAPI_UTILS_METHOD(Probe) { return napi_utils::Result::Number(napi_utils::get_number(info, 0)); }
+static const napi_utils::Export table[] = {NAPI_UTILS_EXPORT(Probe)};
+static Napi::Object Init(Napi::Env env, Napi::Object exports) {
+  return napi_utils::Initialize(env, exports, "probe", table);
+}
+NAPI_UTILS_REGISTER(Init)`;
+
+// Objective-C++ headers (the macOS addons) need Foundation: Apple's on a
+// Mac; elsewhere GNUstep's, on gcc's Objective-C runtime, which clang speaks
+// when told to (the flags the linux-clang builds use).
+const OBJC = new Set(['napi_utils/autorelease_pool.h']);
+let gnustepFlags;
+function objcFlags(cc) {
+  if (process.platform === 'darwin') return [];
+  if (gnustepFlags === undefined) {
+    const done = spawnSync('gnustep-config', ['--objc-flags'], { encoding: 'utf8' });
+    // Its include paths become system ones (its own warnings are not ours);
+    // no dependency files are written.
+    gnustepFlags = done.error || done.status !== 0 ? null : done.stdout.trim().split(/\s+/)
+      .filter((f) => f && !['-MMD', '-MP', '-I.'].includes(f))
+      .flatMap((f) => (f.startsWith('-I') ? ['-isystem', f.slice(2)] : [f]));
+  }
+  if (!gnustepFlags || cc !== 'clang++') return gnustepFlags;
+  const gccInclude = spawnSync('gcc', ['-print-file-name=include'], { encoding: 'utf8' }).stdout.trim();
+  return [...gnustepFlags, '-fobjc-runtime=gcc', `-idirafter${gccInclude}`];
+}
+
+function headers(dir = UTILS) {
+  return fs.readdirSync(dir, { withFileTypes: true }).flatMap((entry) => {
+    const full = path.join(dir, entry.name);
+    if (entry.isDirectory()) return headers(full);
+    return entry.name.endsWith('.h') ? [path.relative(UTILS, full).split(path.sep).join('/')] : [];
+  });
+}
+
+// A few compilers at a time: the units are independent, napi.h is heavy.
+const slots = { free: Math.max(2, Math.floor(os.cpus().length / 2)), waiting: [] };
+async function limited(work) {
+  if (slots.free === 0) await new Promise((resolve) => slots.waiting.push(resolve));
+  else slots.free--;
+  try {
+    return await work();
+  } finally {
+    const next = slots.waiting.shift();
+    if (next) next();
+    else slots.free++;
+  }
+}
+
+let units = 0;
+// Compiles `code` as one translation unit; resolves to the compiler's
+// diagnostics ('' when it compiled cleanly).
+const compile = (...args) => limited(() => compileNow(...args));
+async function compileNow(cc, code, flags, lang = 'c++') {
+  const file = path.join(os.tmpdir(), `header-unit-${process.pid}-${++units}.${lang === 'c++' ? 'cpp' : 'mm'}`);
+  fs.writeFileSync(file, code);
+  try {
+    await run(cc, ['-x', lang, ...flags, file], { maxBuffer: 16 * 1024 * 1024 });
+    return '';
+  } catch (error) {
+    return `${cc} ${flags.join(' ')}\n${error.stderr || error.message}`;
+  } finally {
+    fs.rmSync(file, { force: true });
+  }
+}
+
+const unit = (header) => `#include "${header}"\n${USES[header] || ''}\n`;
+
+test('the support library has the headers this suite knows how to use', () => {
+  const found = headers();
+  for (const header of Object.keys(USES)) assert.ok(found.includes(header), `${header} is gone: update this suite`);
+});
+
+for (const cc of COMPILERS) {
+  test(`each header compiles alone (${cc})`, { concurrency: true }, async (t) => {
+    const windows = cc.includes('mingw');
+    const pending = [];
+    for (const header of headers()) {
+      const objc = OBJC.has(header);
+      if (objc && (windows || !objcFlags(cc))) {
+        const why = windows ? 'Objective-C++: macOS only' : 'needs gnustep-config';
+        pending.push(t.test(header, { skip: why }, () => {}));
+        continue;
+      }
+      for (const version of [3, 2]) {
+        // The Windows deliverable is version 3 only.
+        if (windows && version === 2) continue;
+        pending.push(t.test(`${header} (v${version})`, async () => {
+          const flags = objc ? [...baseFlags(version), ...objcFlags(cc)] : baseFlags(version);
+          assert.strictEqual(await compile(cc, unit(header), flags, objc ? 'objective-c++' : 'c++'), '');
+        }));
+      }
+    }
+    await Promise.all(pending);
+  });
+
+  // MSVC debug builds define the macro _DEBUG for their runtime's headers;
+  // the switch of the same name must still be a bool variable our sources
+  // read and write, in the headers and in the library's own sources.
+  test(`the switch survives a _DEBUG macro (${cc})`, { concurrency: true }, async (t) => {
+    const flags = [...baseFlags(3), '-D_DEBUG=1'];
+    const pending = [t.test('napi_utils.h', async () => {
+      const code = `#include "napi_utils.h"
+#include <type_traits>
+static_assert(std::is_same<decltype(_DEBUG), bool>::value, "_DEBUG is the switch");
+#ifndef _DEBUG
+#error "headers read later still see _DEBUG defined"
+#endif
+bool* where = &_DEBUG;
+void turnOn() { _DEBUG = true; }
+`;
+      assert.strictEqual(await compile(cc, code, flags), '');
+    })];
+    for (const source of fs.readdirSync(UTILS).filter((f) => f.endsWith('.cpp'))) {
+      pending.push(t.test(source, async () => {
+        assert.strictEqual(await compile(cc, fs.readFileSync(path.join(UTILS, source), 'utf8'), flags), '');
+      }));
+    }
+    await Promise.all(pending);
+  });
+}
+
+// The sections of a COFF object file and the raw bytes of each (names of up
+// to eight characters, all these need).
+function coffSections(file) {
+  const data = fs.readFileSync(file);
+  const count = data.readUInt16LE(2);
+  const table = 20 + data.readUInt16LE(16);
+  const sections = {};
+  for (let i = 0; i < count; i++) {
+    const at = table + 40 * i;
+    const name = data.toString('latin1', at, at + 8).replace(/\0+$/, '');
+    const size = data.readUInt32LE(at + 16);
+    const offset = data.readUInt32LE(at + 20);
+    sections[name] = data.subarray(offset, offset + size);
+  }
+  return sections;
+}
+
+// The MSVC form of the load-time slots, in clang's Microsoft mode (it needs
+// no system header): each pointer lands in its .CRT$XC? section and is kept
+// by /include. MSVC itself reads it in the Windows job only.
+test('load-order slots in Microsoft mode', { skip: COMPILERS.includes('clang++') ? false : 'needs clang++' }, async () => {
+  const object = path.join(os.tmpdir(), `load-order-${process.pid}.obj`);
+  const code = `${unit('napi_utils/load_order.h')}
+static void late() {}
+NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, late)
+`;
+  const flags = ['--target=x86_64-pc-windows-msvc', '-std=c++17', '-Wall', '-Werror', '-I', UTILS, '-c', '-o', object];
+  try {
+    assert.strictEqual(await compile('clang++', code, flags), '');
+    const sections = coffSections(object);
+    // One 8-byte pointer in each slot.
+    assert.strictEqual(sections['.CRT$XCT'] && sections['.CRT$XCT'].length, 8);
+    assert.strictEqual(sections['.CRT$XCU'] && sections['.CRT$XCU'].length, 8);
+    const directives = sections['.drectve'] ? sections['.drectve'].toString('latin1') : '';
+    assert.match(directives, /\/include:early_\b/);
+    assert.match(directives, /\/include:late_\b/);
+  } finally {
+    fs.rmSync(object, { force: true });
+  }
+});

@@ -1,0 +1,70 @@
+// The library's state: the diagnostic switch, the call context printed in
+// every log line and the error state the tolerant readers record into.
+//
+// Everything here runs on the host's JavaScript thread only: the state is
+// process-wide and deliberately unsynchronised.
+#pragma once
+
+#ifndef NAPI_UTILS_VERSION
+#error "NAPI_UTILS_VERSION must be defined (3 or 2)"
+#endif
+#if NAPI_UTILS_VERSION != 3 && NAPI_UTILS_VERSION != 2
+#error "NAPI_UTILS_VERSION must be 3 or 2"
+#endif
+
+#include <napi.h>
+
+#include <cstddef>
+#include <string>
+
+// A build that defines the macro _DEBUG (every MSVC debug build does, for its
+// runtime's headers) would turn the switch below into `extern bool 1;`. The
+// switch is then stored under another name and the macro is redefined to
+// that name: `#ifdef _DEBUG` still holds for headers read later, and our
+// sources keep reading and writing the switch as _DEBUG. Without the macro
+// the variable is _DEBUG itself. (The MSVC debug build is checked by the
+// Windows job only; a GCC build with -D_DEBUG takes the same branch here.)
+#ifdef _DEBUG
+#undef _DEBUG
+#define _DEBUG napi_utils_DEBUG
+#endif
+
+// The diagnostic switch; read directly by everything that prints an
+// informational line.
+extern bool _DEBUG;
+
+#if NAPI_UTILS_VERSION == 2
+// Reads DEBUG, prints the DEBUG line when set; true only for "napi".
+bool getDebug();
+#elif !defined(_WIN32)
+// Unused by the addons; kept because other native code of the host calls them.
+bool getDebug(const char* name);
+bool Debug(const char* value, const char* name);
+#endif
+
+namespace napi_utils {
+
+// Capacity of the call identifier, terminator included.
+constexpr std::size_t ID_CAPACITY = 1024;
+
+extern const char* _module;
+extern const char* _function;
+extern char _id[ID_CAPACITY];
+extern const Napi::CallbackInfo* _info;
+
+// Records the module name (a literal: the pointer is kept). Version 3 decides
+// the switch here.
+void module(const char* name);
+// Records the export being served; the identifier becomes "module/name".
+void function(const char* name);
+const char* id();
+void info(const Napi::CallbackInfo* info);
+const Napi::CallbackInfo* info();
+
+void resetError();
+bool gotError();
+// Prints and records "[NAPI-UTILS] [id] ERROR: text" (cut at 1023 characters).
+void gotError(const char* text);
+std::string error();
+
+}  // namespace napi_utils
