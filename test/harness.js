@@ -79,8 +79,8 @@ function runScenario({ addon, scenario, env, host = NATIVE, timeout, wrapper }) 
 const lines = (...items) => items.flat().map((l) => `${l}\n`).join('');
 
 // The builds every suite of this machine's own node runs against. On Linux:
-// the two library versions (gcc), and, when they were built, the sanitizer
-// builds and the clang builds. On a Mac: the bundles of the machine's own
+// the two library versions with gcc and with clang (scripts/build.sh always
+// builds all four), and the sanitizer builds when they were built. On a Mac: the bundles of the machine's own
 // architecture (arm64 carries library version 3, x86-64 version 2).
 function linuxBuilds() {
   const table = process.platform === 'darwin'
@@ -90,8 +90,8 @@ function linuxBuilds() {
       ['linux-v2', 2, false, true],
       ['linux-asan-v3', 3, true, false],
       ['linux-asan-v2', 2, true, false],
-      ['linux-clang-v3', 3, false, false],
-      ['linux-clang-v2', 2, false, false],
+      ['linux-clang-v3', 3, false, true],
+      ['linux-clang-v2', 2, false, true],
     ];
   const builds = [];
   for (const [dir, version, sanitized, always] of table) {

@@ -8,9 +8,14 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const lanes = require('../lanes');
-const { runScenario, hosts, ROOT } = require('../harness');
+const { runScenario, hosts, windowsBuild } = require('../harness');
 
-const BUILD = path.join(ROOT, 'build', 'windows-x64');
+// The Windows build under test: build/windows-x64 (mingw-w64) unless
+// WINDOWS_BUILD names another (the MSVC builds of the Windows job).
+const BUILD = windowsBuild();
+// The MSVC builds link the C runtime statically (no msvcrt import) and name
+// their load-order symbols otherwise.
+const MSVC = /msvc/.test(path.basename(BUILD));
 const OSTREL = path.join(BUILD, 'ostrel.node');
 const PROBE = path.join(BUILD, 'winprobe.node');
 const wine = () => require('../hosts/wine');
@@ -95,6 +100,6 @@ const readerText = (fn, expected) =>
   `[NAPI-UTILS] [ostrel/${fn}] ERROR: Not a ${expected} (use ${{ number: '0', string: '""', boolean: 'false' }[expected]} instead)`;
 
 module.exports = {
-  WINE_TEXT, SYSTEM_TEXT, systemText, lastError, readerLines, readerText, BUILD, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS,
+  WINE_TEXT, SYSTEM_TEXT, systemText, lastError, readerLines, readerText, BUILD, MSVC, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS,
   crlf, lane, runWine, wine, host, scratchDir, renamedNode,
 };

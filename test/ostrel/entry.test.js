@@ -4,7 +4,7 @@
 // text-mode output.
 const test = require('node:test');
 const assert = require('node:assert');
-const { EXPORTS, crlf, lane, runWine } = require('./common');
+const { EXPORTS, MSVC, crlf, lane, runWine } = require('./common');
 
 const startup = (value) => crlf(
   `[NAPI-UTILS] DEBUG=${value}`,
@@ -57,7 +57,8 @@ test('load order: library initialiser before registration (.CRT$XCT before .CRT$
 
 // Reads the image with mingw-w64's binutils, where they are installed.
 const objdump = require('child_process').spawnSync('x86_64-w64-mingw32-objdump', ['--version']).status === 0;
-test('ostrel.node: one export, system DLLs only, Node-API bound lazily', objdump ? lane : { skip: 'x86_64-w64-mingw32-objdump is not installed' }, () => {
+const mingwImage = MSVC ? { skip: 'the MSVC image: imports.test.js reads it' } : objdump ? lane : { skip: 'x86_64-w64-mingw32-objdump is not installed' };
+test('ostrel.node: one export, system DLLs only, Node-API bound lazily', mingwImage, () => {
   const { execFileSync } = require('child_process');
   const { OSTREL } = require('./common');
   const dump = execFileSync('x86_64-w64-mingw32-objdump', ['-p', OSTREL]).toString();

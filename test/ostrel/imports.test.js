@@ -8,7 +8,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
-const { lane, OSTREL } = require('./common');
+const { lane, MSVC, OSTREL } = require('./common');
 
 // The PE32+ tables of a DLL: { imports: [dll names], exported: [names] }.
 function peTables(file) {
@@ -43,10 +43,13 @@ function peTables(file) {
   return { imports, exported };
 }
 
-test('ostrel.node (mingw build): imported DLLs and exports', lane, () => {
+test(`ostrel.node (${MSVC ? 'MSVC' : 'mingw'} build): imported DLLs and exports`, lane, () => {
   const { imports, exported } = peTables(OSTREL);
   // The system's DLL names are case-insensitive; the linker writes them as
   // the import libraries name them.
-  assert.deepStrictEqual(imports.map((n) => n.toLowerCase()).sort(), ['advapi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll', 'user32.dll']);
+  // mingw-w64 takes the C runtime from msvcrt.dll; the MSVC builds link it
+  // in (checked by the Windows job only).
+  const runtime = MSVC ? [] : ['msvcrt.dll'];
+  assert.deepStrictEqual(imports.map((n) => n.toLowerCase()).sort(), ['advapi32.dll', 'kernel32.dll', ...runtime, 'ole32.dll', 'user32.dll'].sort());
   assert.deepStrictEqual(exported, ['_register_addon_']);
 });

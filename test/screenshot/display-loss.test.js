@@ -40,7 +40,7 @@ async function serverOn(number) {
       const display = number !== undefined ? number : 1000 + Math.floor(Math.random() * 30000);
       return await startXvfb({ width: WIDTH, height: HEIGHT, display });
     } catch (error) {
-      if (attempt === 5) throw error;
+      if (attempt === 10) throw error;
       await sleep(100 * attempt);
     }
   }

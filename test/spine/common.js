@@ -1,7 +1,16 @@
 'use strict';
 // Shared pieces of the support-library suites: builds, the type-code form of
 // each library version, and a call runner for the test-only probe addon.
-const { runLinux, lines, linuxBuilds } = require('../harness');
+const fs = require('fs');
+const path = require('path');
+const harness = require('../harness');
+const { runLinux, lines } = harness;
+
+// The probe is a test-only addon: the macOS presets do not build it, so on a
+// Mac these suites run only on a build that has it. Everywhere else a build
+// without it is a build fault, and fails.
+const linuxBuilds = () => harness.linuxBuilds()
+  .filter((b) => process.platform !== 'darwin' || fs.existsSync(path.join(b.dir, 'probe.node')));
 
 // Version 3 writes "(type N)", version 2 "(N)".
 const typeCode = (build, code) => (build.version === 3 ? `(type ${code})` : `(${code})`);
