@@ -50,5 +50,8 @@ function(windows_addon name def)
   target_link_libraries(${name} PRIVATE node_exe_delay)
   if(NOT MSVC)
     target_link_options(${name} PRIVATE -static -static-libgcc -static-libstdc++)
+    # The static runtime brings its debug sections along (over 1 MB): a
+    # shipped DLL carries none. The symbol table stays for the tests' reads.
+    target_link_options(${name} PRIVATE $<$<NOT:$<CONFIG:Debug>>:-Wl,--strip-debug>)
   endif()
 endfunction()

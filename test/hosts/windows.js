@@ -8,6 +8,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const copyAs = require('./copy-as');
 const { spawnSync } = require('child_process');
 
 const NODE_EXE = process.execPath;
@@ -47,15 +48,7 @@ let dir;
 // process's own (removed by stop()).
 function renamedNode(name) {
   if (!dir) dir = fs.mkdtempSync(path.join(os.tmpdir(), 'windows-host-'));
-  const target = path.join(dir, path.basename(name));
-  if (!fs.existsSync(target)) {
-    try {
-      fs.linkSync(NODE_EXE, target);
-    } catch (_) {
-      fs.copyFileSync(NODE_EXE, target);
-    }
-  }
-  return target;
+  return copyAs(NODE_EXE, path.join(dir, path.basename(name)));
 }
 
 function stop() {

@@ -23,6 +23,7 @@
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const copyAs = require('./copy-as');
 const { spawnSync, spawn } = require('child_process');
 
 const ROOT = path.resolve(__dirname, '..', '..');
@@ -163,15 +164,7 @@ function run({ childScript, env, timeout, exe }) {
 
 // A copy of node.exe under another file name, inside this run's directory.
 function renamedNode(name) {
-  const target = path.join(prefix().dir, name);
-  if (!fs.existsSync(target)) {
-    try {
-      fs.linkSync(NODE_EXE, target);
-    } catch (_) {
-      fs.copyFileSync(NODE_EXE, target);
-    }
-  }
-  return target;
+  return copyAs(NODE_EXE, path.join(prefix().dir, name));
 }
 
 // Stops this run's prefix now (the reaper would do it when the owner ends).
