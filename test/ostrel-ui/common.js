@@ -12,13 +12,13 @@ const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
 const lanes = require('../lanes');
-const { BUILD, OSTREL, crlf, wine, host, runWine } = require('../ostrel/common');
+const { RIG, OSTREL, crlf, wine, host, runWine } = require('../ostrel/common');
 const { checkTable } = require('../ostrel/batch');
 const { tempFile } = require('../harness');
 
-const HELPER = path.join(BUILD, 'winhelper.node');
-const PEER = path.join(BUILD, 'winpeer.exe');
-const DOUBLE = path.join(BUILD, 'jumplist_double.dll');
+const HELPER = path.join(RIG, 'winhelper.node');
+const PEER = path.join(RIG, 'winpeer.exe');
+const DOUBLE = path.join(RIG, 'jumplist_double.dll');
 const underWine = lanes.windows === 'wine';
 
 const lane = { skip: [OSTREL, HELPER, PEER, DOUBLE].every((f) => fs.existsSync(f)) ? false : 'Windows lane not built' };

@@ -8,7 +8,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const lanes = require('../lanes');
-const { runScenario, hosts, windowsBuild } = require('../harness');
+const { runScenario, hosts, windowsBuild, ROOT } = require('../harness');
 
 // The Windows build under test: build/windows-x64 (mingw-w64) unless
 // WINDOWS_BUILD names another (the MSVC builds of the Windows job).
@@ -17,7 +17,9 @@ const BUILD = windowsBuild();
 // their load-order symbols otherwise.
 const MSVC = /msvc/.test(path.basename(BUILD));
 const OSTREL = path.join(BUILD, 'ostrel.node');
-const PROBE = path.join(BUILD, 'winprobe.node');
+// The test rig (witnesses, peer, COM double) is always the mingw-w64 build's.
+const RIG = path.join(ROOT, 'build', 'windows-x64');
+const PROBE = path.join(RIG, 'winprobe.node');
 const wine = () => require('../hosts/wine');
 // The host of this lane: hosts.wine, or hosts.windows (the native node.exe).
 const host = () => hosts[lanes.windows];
@@ -100,6 +102,6 @@ const readerText = (fn, expected) =>
   `[NAPI-UTILS] [ostrel/${fn}] ERROR: Not a ${expected} (use ${{ number: '0', string: '""', boolean: 'false' }[expected]} instead)`;
 
 module.exports = {
-  WINE_TEXT, SYSTEM_TEXT, systemText, lastError, readerLines, readerText, BUILD, MSVC, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS,
+  WINE_TEXT, SYSTEM_TEXT, systemText, lastError, readerLines, readerText, BUILD, RIG, MSVC, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS,
   crlf, lane, runWine, wine, host, scratchDir, renamedNode,
 };
