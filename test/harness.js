@@ -43,12 +43,10 @@ function tempFile(prefix) {
   return path.join(os.tmpdir(), `${prefix}-${process.pid}-${++counter}-${Date.now()}`);
 }
 
-// runScenario({ addon, scenario, env, host }) -> { stdout, stderr, results, failure, status }
-//   addon:    absolute path of the .node file (or undefined: the scenario loads it)
-//   scenario: function (addon, record, require) run in the child; record(v) keeps v
-//   env:      the child's environment besides PATH (undefined values are left out)
-//   wrapper:  optional command the child runs under (Linux host), e.g. ['setpriv', ...]
-function runScenario({ addon, scenario, env, host = NATIVE, timeout, wrapper }) {
+// What a child of a scenario is given: the host's path of the child script,
+// its environment (the scenario, the addon, where to write its results) and
+// the result file, read back by readResults once the child has ended.
+function scenarioChild({ addon, scenario, env, host = NATIVE }) {
   const h = typeof host === 'string' ? hosts[host] : host;
   checkWindowsBuild(addon);
   const resultFile = tempFile('addon-result');
@@ -58,20 +56,35 @@ function runScenario({ addon, scenario, env, host = NATIVE, timeout, wrapper }) 
     SCENARIO: scenario.toString(),
     RESULT_FILE: h.toHostPath(resultFile),
   });
-  const out = h.run({ childScript: h.toHostPath(CHILD), env: full, timeout, wrapper });
-  let parsed = { results: [], failure: { name: 'NoResult', message: `child wrote no result (status ${out.status}, signal ${out.signal}): ${out.stderr}` } };
+  return { host: h, childScript: h.toHostPath(CHILD), env: full, resultFile };
+}
+
+// The results an ended child wrote (decoded) and its failure; the file is
+// removed. A child that wrote none failed with "NoResult".
+function readResults(resultFile, { status, signal, stderr }) {
+  let parsed = { results: [], failure: { name: 'NoResult', message: `child wrote no result (status ${status}, signal ${signal}): ${stderr}` } };
   if (fs.existsSync(resultFile)) {
     parsed = JSON.parse(fs.readFileSync(resultFile, 'utf8'));
     fs.rmSync(resultFile, { force: true });
   }
+  return { results: parsed.results.map(decode), failure: parsed.failure };
+}
+
+// runScenario({ addon, scenario, env, host }) -> { stdout, stderr, results, failure, status }
+//   addon:    absolute path of the .node file (or undefined: the scenario loads it)
+//   scenario: function (addon, record, require) run in the child; record(v) keeps v
+//   env:      the child's environment besides PATH (undefined values are left out)
+//   wrapper:  optional command the child runs under (Linux host), e.g. ['setpriv', ...]
+function runScenario({ addon, scenario, env, host, timeout, wrapper }) {
+  const child = scenarioChild({ addon, scenario, env, host });
+  const out = child.host.run({ childScript: child.childScript, env: child.env, timeout, wrapper });
   return {
     stdout: out.stdout.toString('utf8'),
     stdoutBytes: out.stdout,
     stderr: out.stderr,
     status: out.status,
     signal: out.signal,
-    results: parsed.results.map(decode),
-    failure: parsed.failure,
+    ...readResults(child.resultFile, out),
   };
 }
 
@@ -143,4 +156,4 @@ function runLinux(build, addonName, scenario, env, options = {}) {
   });
 }
 
-module.exports = { ROOT, hosts, runScenario, runLinux, lines, linuxBuilds, buildEnv, tempFile, windowsBuild };
+module.exports = { ROOT, hosts, runScenario, scenarioChild, readResults, runLinux, lines, linuxBuilds, buildEnv, tempFile, windowsBuild };

@@ -10,8 +10,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
-const { linuxBuilds, buildEnv, tempFile } = require('../harness');
-const { decode } = require('../codec');
+const { linuxBuilds, buildEnv, scenarioChild, readResults } = require('../harness');
 const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
 const { onlyOn } = require('../lanes');
@@ -26,7 +25,6 @@ const CASES = [
   // A 1x1 capture is mostly connecting: XOpenDisplay's own requests.
   { name: '1x1 captures, lost while connecting', rect: [0, 0, 1, 1], kills: 12, up: 60 },
 ];
-const CHILD = path.join(__dirname, '..', 'child.js');
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
@@ -66,30 +64,23 @@ function scenario(addon, record, require) {
 
 // The harness's child, started without waiting for it.
 function startChild(build, env) {
-  const resultFile = tempFile('addon-result');
-  const child = spawn(process.execPath, [CHILD], {
-    env: { PATH: process.env.PATH, ...buildEnv(build, env), ADDON: path.join(build.dir, 'screenshot.node'), SCENARIO: scenario.toString(), RESULT_FILE: resultFile },
-    stdio: ['ignore', 'pipe', 'pipe'],
+  const { childScript, env: childEnv, resultFile } = scenarioChild({
+    addon: path.join(build.dir, 'screenshot.node'), scenario, env: buildEnv(build, env), host: 'linux',
   });
+  const child = spawn(process.execPath, [childScript], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
   child.stdout.on('data', (d) => { stdout += d; });
   child.stderr.on('data', (d) => { stderr += d; });
   const done = new Promise((resolve) => child.on('close', (status, signal) => {
-    let parsed = { results: [], failure: { name: 'NoResult', message: `child wrote no result (status ${status}, signal ${signal})` } };
-    if (fs.existsSync(resultFile)) {
-      parsed = JSON.parse(fs.readFileSync(resultFile, 'utf8'));
-      fs.rmSync(resultFile, { force: true });
-    }
-    resolve({ status, signal, stdout, stderr, results: parsed.results.map(decode), failure: parsed.failure });
+    resolve({ status, signal, stdout, stderr, ...readResults(resultFile, { status, signal, stderr }) });
   }));
   return { child, done };
 }
 
-const servers = new Set();
+// Servers left behind by a failed case are stopped by test/xvfb.js at exit.
 let work;
 after(() => {
-  for (const server of servers) server.stop();
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
@@ -103,7 +94,6 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
         const done = path.join(dir, 'done');
         const files = [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`));
         let server = await serverOn();
-        servers.add(server);
         const { child, done: finished } = startChild(build, {
           DISPLAY: server.display, RECT: JSON.stringify(rect), LOST: lost, DONE: done, FILES: JSON.stringify(files),
         });
@@ -116,11 +106,9 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
         try {
           for (let k = 0; k < kills; k++) {
             await step(sleep(up + (37 * k) % 50));
-            servers.delete(server);
             await step(server.kill());
             await step(sleep(100));
             server = await step(serverOn(server.number));
-            servers.add(server);
           }
           fs.writeFileSync(done, '');
           const r = await finished;
@@ -146,7 +134,6 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
         } finally {
           child.kill('SIGKILL');
           server.stop();
-          servers.delete(server);
         }
       });
     }
