@@ -20,8 +20,7 @@ const FAKETIME_LIB = ['/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1', '/u
 // needs no particular time of day.
 const canSetClock = (build) => !build.sanitized && FAKETIME_LIB !== undefined;
 
-// GNUstep's NSLog line: "<date> <time> <process>[<pid>:<tid>] <message>".
-const NSLOG = /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d{3} \S+\[\d+:\d+\] (.*)$/;
+const { NSLOG } = require('../nslog');
 
 // The guard's line; GNUstep describes an exception by name, reason and info,
 // macOS by its reason alone (for the failures here, an Objective-C method

@@ -13,12 +13,13 @@ const { runLinux, runScenario, buildEnv, linuxBuilds } = require('../harness');
 const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
 const { drawPattern, expected } = require('./pattern');
-const { apple } = require('../lanes');
+const { apple, holds, onlyOn } = require('../lanes');
+const { nslogMessages } = require('../nslog');
 
 // On a Mac the screen is the machine's own: window.test.js captures a
 // pattern window there, and this file's Xvfb expectations hold off macOS.
-if (!require('../lanes').holds('gnustep')) {
-  require('node:test')('screenshot on a private Xvfb', require('../lanes').onlyOn('gnustep', 'needs a private Xvfb: on macOS window.test.js captures the real screen'), () => {});
+if (!holds('gnustep')) {
+  it('screenshot on a private Xvfb', onlyOn('gnustep', 'needs a private Xvfb: on macOS window.test.js captures the real screen'), () => {});
   return;
 }
 
@@ -48,10 +49,8 @@ function runCalls(build, calls, env = {}, options = {}) {
   }, { DISPLAY: xvfb.display, CALLS: JSON.stringify(calls), ...env }, options);
 }
 
-// The message part of each NSLog line.
-const logged = (stderr) => stderr.split('\n').filter((l) => l.includes('] '))
-  .map((l) => l.replace(/^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+ \S+\[\d+:\d+\] /, ''))
-  .filter((l) => /^Failed to /.test(l));
+// The capture's failure lines among the NSLog messages.
+const logged = (stderr) => nslogMessages(stderr).filter((l) => /^Failed to /.test(l));
 
 function assertPicture(file, [x, y, width, height]) {
   const png = decodePng(fs.readFileSync(file));

@@ -3,6 +3,7 @@
 // both library versions, missing arguments, and hostile values, compared byte
 // for byte on standard output. The capture itself runs on a private Xvfb.
 const { describe, it, before, after } = require('node:test');
+const { holds, onlyOn } = require('../lanes');
 const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
@@ -12,8 +13,8 @@ const { startXvfb } = require('../xvfb');
 
 // On a Mac the screen is the machine's own: window.test.js captures a
 // pattern window there, and this file's Xvfb expectations hold off macOS.
-if (!require('../lanes').holds('gnustep')) {
-  require('node:test')('screenshot frame on a private Xvfb', require('../lanes').onlyOn('gnustep', 'needs a private Xvfb: on macOS window.test.js captures the real screen'), () => {});
+if (!holds('gnustep')) {
+  it('screenshot frame on a private Xvfb', onlyOn('gnustep', 'needs a private Xvfb: on macOS window.test.js captures the real screen'), () => {});
   return;
 }
 

@@ -17,6 +17,7 @@ const path = require('path');
 const { spawn } = require('child_process');
 const { runLinux, linuxBuilds } = require('../harness');
 const { holds, onlyOn } = require('../lanes');
+const { nslogMessages } = require('../nslog');
 const { decodePng } = require('./png');
 const { expected } = require('./pattern');
 
@@ -53,10 +54,7 @@ function showPattern(build) {
   });
 }
 
-// The message part of each NSLog line on standard error.
-const logged = (stderr) => stderr.split('\n')
-  .map((l) => /^\d{4}-\d\d-\d\d \d\d:\d\d:\d\d\.\d+ \S+\[\d+:\d+\] (.*)$/.exec(l))
-  .filter(Boolean).map((m) => m[1]);
+const logged = nslogMessages;
 
 if (!holds('macos')) test('screenshot of a pattern window', onlyOn('macos', 'the pattern window is AppKit\'s: off macOS capture.test.js draws on Xvfb'), () => {});
 
