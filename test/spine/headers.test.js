@@ -12,7 +12,7 @@ const os = require('os');
 const path = require('path');
 const { execFile, spawnSync } = require('child_process');
 const { promisify } = require('util');
-const { ROOT } = require('../harness');
+const { ROOT, tempFile } = require('../harness');
 
 const run = promisify(execFile);
 const UTILS = path.join(ROOT, 'utils');
@@ -86,25 +86,13 @@ function headers(dir = UTILS) {
 }
 
 // A few compilers at a time: the units are independent, napi.h is heavy.
-const slots = { free: Math.max(2, Math.floor(os.cpus().length / 2)), waiting: [] };
-async function limited(work) {
-  if (slots.free === 0) await new Promise((resolve) => slots.waiting.push(resolve));
-  else slots.free--;
-  try {
-    return await work();
-  } finally {
-    const next = slots.waiting.shift();
-    if (next) next();
-    else slots.free++;
-  }
-}
+// (Top-level tests run one after another, so this caps the whole file.)
+const CONCURRENCY = Math.max(2, Math.floor(os.cpus().length / 2));
 
-let units = 0;
 // Compiles `code` as one translation unit; resolves to the compiler's
 // diagnostics ('' when it compiled cleanly).
-const compile = (...args) => limited(() => compileNow(...args));
-async function compileNow(cc, code, flags, lang = 'c++') {
-  const file = path.join(os.tmpdir(), `header-unit-${process.pid}-${++units}.${lang === 'c++' ? 'cpp' : 'mm'}`);
+async function compile(cc, code, flags, lang = 'c++') {
+  const file = `${tempFile('header-unit')}.${lang === 'c++' ? 'cpp' : 'mm'}`;
   fs.writeFileSync(file, code);
   try {
     await run(cc, ['-x', lang, ...flags, file], { maxBuffer: 16 * 1024 * 1024 });
@@ -124,7 +112,7 @@ test('the support library has the headers this suite knows how to use', () => {
 });
 
 for (const cc of COMPILERS) {
-  test(`each header compiles alone (${cc})`, { concurrency: true }, async (t) => {
+  test(`each header compiles alone (${cc})`, { concurrency: CONCURRENCY }, async (t) => {
     const windows = cc.includes('mingw');
     const pending = [];
     for (const header of headers()) {
@@ -149,7 +137,7 @@ for (const cc of COMPILERS) {
   // MSVC debug builds define the macro _DEBUG for their runtime's headers;
   // the switch of the same name must still be a bool variable our sources
   // read and write, in the headers and in the library's own sources.
-  test(`the switch survives a _DEBUG macro (${cc})`, { concurrency: true }, async (t) => {
+  test(`the switch survives a _DEBUG macro (${cc})`, { concurrency: CONCURRENCY }, async (t) => {
     const flags = [...baseFlags(3), '-D_DEBUG=1'];
     const pending = [t.test('napi_utils.h', async () => {
       const code = `#include "napi_utils.h"
@@ -193,7 +181,7 @@ function coffSections(file) {
 // no system header): each pointer lands in its .CRT$XC? section and is kept
 // by /include. MSVC itself reads it in the Windows job only.
 test('load-order slots in Microsoft mode', { skip: COMPILERS.includes('clang++') ? false : 'needs clang++' }, async () => {
-  const object = path.join(os.tmpdir(), `load-order-${process.pid}.obj`);
+  const object = `${tempFile('load-order')}.obj`;
   const code = `${unit('napi_utils/load_order.h')}
 static void late() {}
 NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, late)
