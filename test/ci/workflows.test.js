@@ -14,6 +14,7 @@ const { ROOT } = require('../harness');
 const WORKFLOWS = path.join(ROOT, '.github', 'workflows');
 const files = fs.existsSync(WORKFLOWS) ? fs.readdirSync(WORKFLOWS).filter((f) => /\.ya?ml$/.test(f)).sort() : [];
 const VALIDATOR = path.join(ROOT, 'node_modules', '.bin', 'action-validator');
+const PRESETS = JSON.parse(fs.readFileSync(path.join(ROOT, 'CMakePresets.json'), 'utf8')).configurePresets;
 
 // The jobs of a workflow, read from the one layout our files use (two-space
 // indents, one-line values; the schema check above holds the rest):
@@ -110,8 +111,7 @@ test('each platform job: its runner, its preset, its suites, its prebuilds', asy
 test('the Windows job tests the mingw-w64 build and both MSVC builds', () => {
   const [job] = onRunner('windows-2022');
   const tested = job.runs.filter((s) => s.run.startsWith('bash scripts/test.sh')).map((s) => s.env.WINDOWS_BUILD || 'build/windows-x64');
-  const presets = JSON.parse(fs.readFileSync(path.join(ROOT, 'CMakePresets.json'), 'utf8')).configurePresets;
-  const dirOf = (name) => presets.find((p) => p.name === name).binaryDir.replace('${sourceDir}/', '');
+  const dirOf = (name) => PRESETS.find((p) => p.name === name).binaryDir.replace('${sourceDir}/', '');
   assert.deepStrictEqual(tested, ['windows-mingw', 'windows-msvc', 'windows-msvc-debug'].map(dirOf));
   // mingw-w64 from MSYS2 builds in MSYS2's shell; MSVC from a developer prompt.
   assert.strictEqual(job.runs.find((s) => s.run.endsWith('--preset windows-mingw')).shell, 'msys2 {0}');
@@ -149,21 +149,17 @@ test('every step runs one of the project\'s own scripts', () => {
 });
 
 test('what the steps name exists: scripts, presets, npm scripts', async (t) => {
-  const presets = new Set(JSON.parse(fs.readFileSync(path.join(ROOT, 'CMakePresets.json'), 'utf8')).configurePresets.map((p) => p.name));
+  const presets = new Set(PRESETS.map((p) => p.name));
   const npmScripts = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8')).scripts || {};
-  // Entry points of the packaging work, which lands beside this one.
-  const packaging = new Set(['scripts/gather-prebuilds.js', 'npm run pack']);
   const named = jobs.flatMap(commands);
   const found = (re) => [...new Set(named.map((c) => re.exec(c)).filter(Boolean).map((m) => m[1]))];
   for (const script of found(/^(?:bash|node) ((?:scripts\/|\.ci\/)[\w./-]+)/)) {
-    const present = fs.existsSync(path.join(ROOT, script));
-    await t.test(script, { todo: !present && packaging.has(script) ? 'with the packaging work' : undefined }, () => assert.ok(present, `${script} exists`));
+    await t.test(script, () => assert.ok(fs.existsSync(path.join(ROOT, script)), `${script} exists`));
   }
   for (const preset of found(/--preset ([\w-]+)/)) {
     await t.test(`preset ${preset}`, () => assert.ok(presets.has(preset), `CMakePresets.json has ${preset}`));
   }
   for (const name of found(/^npm run ([\w-]+)/)) {
-    const present = name in npmScripts;
-    await t.test(`npm run ${name}`, { todo: !present && packaging.has(`npm run ${name}`) ? 'with the packaging work' : undefined }, () => assert.ok(present, `package.json has the script ${name}`));
+    await t.test(`npm run ${name}`, () => assert.ok(name in npmScripts, `package.json has the script ${name}`));
   }
 });
