@@ -11,7 +11,7 @@
 // beside them. A binary that is not one for its target stops the run.
 const fs = require('fs');
 const path = require('path');
-const { ROOT, PACKAGES, listPackages, checkBinary, dirOption } = require('./pack-targets');
+const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, dirOption } = require('./pack-targets');
 
 // Returns [{ package, target, from, to }] of what was copied.
 function gather({ from = ROOT, to = PACKAGES } = {}) {
@@ -20,10 +20,8 @@ function gather({ from = ROOT, to = PACKAGES } = {}) {
     for (const [target, buildDir] of Object.entries(pkg.builds)) {
       const source = path.join(from, ...buildDir.split('/'), `${pkg.binary}.node`);
       if (!fs.existsSync(source)) continue;
-      checkBinary(source, target);
-      const dest = path.join(to, pkg.dir, 'prebuilds', target, `${pkg.binary}.node`);
-      fs.mkdirSync(path.dirname(dest), { recursive: true });
-      fs.copyFileSync(source, dest);
+      const dest = prebuildPath(to, pkg, target);
+      copyChecked(source, target, dest);
       copied.push({ package: pkg.name, target, from: source, to: dest });
     }
   }

@@ -11,13 +11,14 @@ const path = require('path');
 const ROOT = path.resolve(__dirname, '..');
 const PACKAGES = path.join(ROOT, 'packages');
 
-// [{ dir, name, version, binary, builds }] of every package, sorted by directory.
+// [{ dir, name, version, description, binary, builds }] of every package,
+// sorted by directory.
 function listPackages() {
   return fs.readdirSync(PACKAGES, { withFileTypes: true })
     .filter((entry) => entry.isDirectory() && fs.existsSync(path.join(PACKAGES, entry.name, 'package.json')))
     .map((entry) => {
       const pkg = JSON.parse(fs.readFileSync(path.join(PACKAGES, entry.name, 'package.json'), 'utf8'));
-      return { dir: entry.name, name: pkg.name, version: pkg.version, ...pkg.desktopAddon };
+      return { dir: entry.name, name: pkg.name, version: pkg.version, description: pkg.description, ...pkg.desktopAddon };
     })
     .sort((a, b) => a.dir.localeCompare(b.dir));
 }
@@ -68,6 +69,20 @@ function checkBinary(file, target) {
   }
 }
 
+// Where a package's prebuild of `target` lies below `root` (packages/ or a
+// copy of its layout).
+const prebuildPath = (root, pkg, target) => path.join(root, pkg.dir, 'prebuilds', target, `${pkg.binary}.node`);
+
+// Copies a binary that checkBinary accepts for `target` to `dest`.
+function copyChecked(source, target, dest) {
+  checkBinary(source, target);
+  fs.mkdirSync(path.dirname(dest), { recursive: true });
+  fs.copyFileSync(source, dest);
+}
+
+// The start of a package's tarball names: "@scope/name" packs as "scope-name-<version>.tgz".
+const tarballBase = (pkg) => `${pkg.name.replace(/^@/, '').replace('/', '-')}-`;
+
 // The directory after `name` on a command line, resolved; undefined without `name`.
 function dirOption(args, name) {
   const at = args.indexOf(name);
@@ -76,4 +91,4 @@ function dirOption(args, name) {
   return path.resolve(args[at + 1]);
 }
 
-module.exports = { ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, dirOption };
+module.exports = { ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, prebuildPath, copyChecked, tarballBase, dirOption };

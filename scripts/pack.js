@@ -13,7 +13,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { ROOT, PACKAGES, listPackages, checkBinary, dirOption } = require('./pack-targets');
+const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, tarballBase, dirOption } = require('./pack-targets');
 
 const OWN_FILES = ['package.json', 'index.js', 'index.d.ts', 'constants.js', 'constants.d.ts'];
 
@@ -31,14 +31,13 @@ function section(text, heading, { body = false } = {}) {
   return lines.slice(start + 1, end).join('\n').trim();
 }
 
-// The package's README: its part of the repository README.
-function packageReadme(pkg, description) {
-  const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
-  const tarball = `${pkg.name.replace(/^@/, '').replace('/', '-')}-${pkg.version}.tgz`;
+// The package's README: its part of the repository README (`readme`).
+function packageReadme(pkg, readme) {
+  const tarball = `${tarballBase(pkg)}${pkg.version}.tgz`;
   return [
     `# ${pkg.name}`,
     '',
-    `${description}.`,
+    `${pkg.description}.`,
     '',
     '## Install',
     '',
@@ -65,21 +64,17 @@ function packageReadme(pkg, description) {
 }
 
 // Stages one package in `stage`; returns the prebuilds it holds.
-function stagePackage(pkg, stage, prebuilds) {
+function stagePackage(pkg, stage, prebuilds, readme) {
   const source = path.join(PACKAGES, pkg.dir);
   for (const file of OWN_FILES) fs.copyFileSync(path.join(source, file), path.join(stage, file));
   fs.copyFileSync(path.join(PACKAGES, 'loader.js'), path.join(stage, 'loader.js'));
   fs.copyFileSync(path.join(ROOT, 'LICENSE'), path.join(stage, 'LICENSE'));
-  const { description } = JSON.parse(fs.readFileSync(path.join(source, 'package.json'), 'utf8'));
-  fs.writeFileSync(path.join(stage, 'README.md'), packageReadme(pkg, description));
+  fs.writeFileSync(path.join(stage, 'README.md'), packageReadme(pkg, readme));
   const held = [];
   for (const target of Object.keys(pkg.builds)) {
-    const file = path.join(prebuilds, pkg.dir, 'prebuilds', target, `${pkg.binary}.node`);
+    const file = prebuildPath(prebuilds, pkg, target);
     if (!fs.existsSync(file)) continue;
-    checkBinary(file, target);
-    const dest = path.join(stage, 'prebuilds', target, `${pkg.binary}.node`);
-    fs.mkdirSync(path.dirname(dest), { recursive: true });
-    fs.copyFileSync(file, dest);
+    copyChecked(file, target, path.join(stage, 'prebuilds', target, `${pkg.binary}.node`));
     held.push(target);
   }
   return held;
@@ -98,13 +93,14 @@ function npm(args, cwd) {
 // Returns [{ name, tarball, prebuilds }], one per package.
 function pack({ prebuilds = PACKAGES, out = path.join(ROOT, 'dist') } = {}) {
   fs.mkdirSync(out, { recursive: true });
+  const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pack-'));
   try {
     return listPackages().map((pkg) => {
       const stage = path.join(work, pkg.dir);
       fs.mkdirSync(stage);
-      const held = stagePackage(pkg, stage, prebuilds);
-      const base = `${pkg.name.replace(/^@/, '').replace('/', '-')}-`;
+      const held = stagePackage(pkg, stage, prebuilds, readme);
+      const base = tarballBase(pkg);
       for (const old of fs.readdirSync(out)) {
         if (old.startsWith(base) && old.endsWith('.tgz')) fs.rmSync(path.join(out, old));
       }

@@ -20,6 +20,7 @@ const { listPackages } = require('../../scripts/pack-targets');
 const { gather } = require('../../scripts/gather-prebuilds');
 const { section } = require('../../scripts/pack');
 const { typecheck } = require('./tsc');
+const { CPU, macho } = require('./binaries');
 
 const lane = {
   skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'the package check runs on linux-x64'
@@ -30,15 +31,11 @@ const lane = {
 // standing in for them).
 function releasePrebuilds(dir) {
   gather({ to: dir });
-  const cpu = { 'darwin-arm64': 0x0100000c, 'darwin-x64': 0x01000007 };
   for (const pkg of listPackages()) {
-    for (const target of Object.keys(pkg.builds).filter((t) => cpu[t])) {
-      const header = Buffer.alloc(64);
-      header.writeUInt32LE(0xfeedfacf, 0);
-      header.writeUInt32LE(cpu[target], 4);
+    for (const target of Object.keys(pkg.builds).filter((t) => CPU[t])) {
       const file = path.join(dir, pkg.dir, 'prebuilds', target, `${pkg.binary}.node`);
       fs.mkdirSync(path.dirname(file), { recursive: true });
-      fs.writeFileSync(file, header);
+      fs.writeFileSync(file, macho(CPU[target]));
     }
   }
 }

@@ -12,27 +12,10 @@ const path = require('path');
 const { ROOT } = require('../harness');
 const { binaryTargets } = require('../../scripts/pack-targets');
 const { gather } = require('../../scripts/gather-prebuilds');
+const { ARM64, X86_64, macho, universal } = require('./binaries');
 
 const build = (dir, name) => path.join(ROOT, 'build', dir, `${name}.node`);
 const built = (file) => (fs.existsSync(file) ? false : `${path.relative(ROOT, file)} not built`);
-
-// Headers as the Mac builds start: a thin 64-bit Mach-O of one CPU type, or
-// a universal file listing several.
-function macho(cpu) {
-  const b = Buffer.alloc(64);
-  b.writeUInt32LE(0xfeedfacf, 0);
-  b.writeUInt32LE(cpu, 4);
-  return b;
-}
-function universal(...cpus) {
-  const b = Buffer.alloc(8 + 20 * cpus.length);
-  b.writeUInt32BE(0xcafebabe, 0);
-  b.writeUInt32BE(cpus.length, 4);
-  cpus.forEach((cpu, i) => b.writeUInt32BE(cpu, 8 + 20 * i));
-  return b;
-}
-const ARM64 = 0x0100000c;
-const X86_64 = 0x01000007;
 
 function scratch(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'prebuilds-'));
