@@ -4,8 +4,8 @@
 // of a test-only addon (winhelper's `nothing`, the baseline of the same
 // run), and SetJumpListToWindow with 10 items (Wine's shell links, the COM
 // double's destination list) against the same call with no items.
-const path = require('path');
-const { withWineSession, BUILD } = require('./wine-session');
+const { withWineSession } = require('./wine-session');
+const { HELPER, DOUBLE } = require('../test/ostrel-ui/common');
 
 async function run() {
   const r = await withWineSession('windows', ({ run: runChild, toHostPath }) => runChild((addon, record, require) => {
@@ -31,7 +31,7 @@ async function run() {
     });
   }, {
     // The double's log stays off (JUMPLIST_DOUBLE_LOG unset) for the figures.
-    env: { HELPER: toHostPath(path.join(BUILD, 'winhelper.node')), DOUBLE: toHostPath(path.join(BUILD, 'jumplist_double.dll')) },
+    env: { HELPER: toHostPath(HELPER), DOUBLE: toHostPath(DOUBLE) },
   }));
   if (r.failure) throw new Error(`${r.failure.name}: ${r.failure.message}`);
   const { bare, visible, find, jump10, jump0 } = r.results[0];

@@ -129,6 +129,36 @@ function prefix() {
   return session;
 }
 
+// A prefix of this process's own, made with `display` (the session's
+// desktop is made by its first process, and one made without a display can
+// show no window for the rest of the session), for a suite file or a
+// benchmark that needs its own desktop and foreground. The lane's children
+// run in it (WINE_LANE_PREFIX) until close(), which stops its server and
+// removes it; a reaper does the same should this process end first.
+function privatePrefix(name, display) {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), `${name}-`));
+  const pfx = path.join(dir, 'prefix');
+  spawn(process.execPath, [path.join(__dirname, 'wine-reaper.js'), String(process.pid), dir, WINESERVER], {
+    detached: true,
+    stdio: 'ignore',
+    env: baseEnv(pfx),
+  }).unref();
+  const close = () => {
+    spawnSync(WINESERVER, ['-k'], { ...quiet, env: baseEnv(pfx), timeout: 30000 });
+    fs.rmSync(dir, { recursive: true, force: true });
+    if (process.env.WINE_LANE_PREFIX === pfx) delete process.env.WINE_LANE_PREFIX;
+    stop(); // forgets the prefix it was handed
+  };
+  try {
+    makePrefix(pfx, { DISPLAY: display });
+  } catch (error) {
+    close();
+    throw error;
+  }
+  process.env.WINE_LANE_PREFIX = pfx;
+  return { dir, prefix: pfx, close };
+}
+
 let outputs = 0;
 // Runs a Windows program (node.exe unless `file` says otherwise) with its
 // standard output and error on regular files.
@@ -178,4 +208,4 @@ function stop() {
   session = undefined;
 }
 
-module.exports = { name: 'wine', run, runProgram, toHostPath, prefix, makePrefix, renamedNode, stop, NODE_EXE, WINE64, WINESERVER };
+module.exports = { name: 'wine', run, runProgram, toHostPath, prefix, makePrefix, privatePrefix, renamedNode, stop, NODE_EXE, WINE64, WINESERVER };

@@ -8,11 +8,9 @@
 // prefix or Xvfb is made. The addon writes Windows text mode: its lines end
 // in CR LF.
 const fs = require('fs');
-const os = require('os');
 const path = require('path');
-const { spawn } = require('child_process');
 const lanes = require('../lanes');
-const { RIG, OSTREL, crlf, wine, host, runWine } = require('../ostrel/common');
+const { RIG, OSTREL, wine, host, runWine } = require('../ostrel/common');
 const { checkTable } = require('../ostrel/batch');
 const { tempFile } = require('../harness');
 
@@ -30,27 +28,13 @@ async function xvfb() {
   return display.display;
 }
 
-// The session's desktop is made by its first process, and one made without
-// a display can show no window for the rest of the session (Wine then
-// answers every CreateWindow with no window). So each suite file of this
-// lane gets a prefix of its own, made with its Xvfb display: its foreground
-// is also its own, untouched by the suites running beside it. A reaper stops
-// its server and removes it when this process ends.
+// Each suite file of this lane gets a prefix of its own, made with its Xvfb
+// display: its desktop can show windows, and its foreground is its own,
+// untouched by the suites running beside it.
 let ownPrefix;
 async function uiPrefix() {
   if (ownPrefix || process.env.WINE_LANE_PREFIX) return;
-  const wineHost = wine();
-  const disp = await xvfb();
-  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'wine-ui-'));
-  const pfx = path.join(dir, 'prefix');
-  spawn(process.execPath, [path.join(__dirname, '..', 'hosts', 'wine-reaper.js'), String(process.pid), dir, wineHost.WINESERVER], {
-    detached: true,
-    stdio: 'ignore',
-    env: { ...process.env, WINEPREFIX: pfx },
-  }).unref();
-  wineHost.makePrefix(pfx, { DISPLAY: disp });
-  process.env.WINE_LANE_PREFIX = pfx;
-  ownPrefix = { dir, pfx };
+  ownPrefix = wine().privatePrefix('wine-ui', await xvfb());
 }
 
 // The environment of a child of this lane; `log` is the COM double's log.
@@ -77,8 +61,7 @@ async function uiTable(t, cases, options = {}) {
   }
 }
 
-// A free-form scenario in this lane's child, for the tour and the window
-// benchmark: `scenario(addon, record, require, helper, paths)`, where the
+// A free-form scenario in this lane's child, for the tour: `scenario(addon, record, require, helper, paths)`, where the
 // helper also answers outputOffset() (the probe's). Returns the harness's
 // result, `log` (the COM double's lines) and `cut(range)`.
 async function runCases(scenario, options = {}) {
@@ -97,15 +80,10 @@ async function runCases(scenario, options = {}) {
 
 // Stops this file's server and display (the reaper would, at exit).
 function stop() {
-  if (ownPrefix) {
-    require('child_process').spawnSync(wine().WINESERVER, ['-k'], { stdio: 'ignore', env: { ...process.env, WINEPREFIX: ownPrefix.pfx } });
-    fs.rmSync(ownPrefix.dir, { recursive: true, force: true });
-    if (process.env.WINE_LANE_PREFIX === ownPrefix.pfx) delete process.env.WINE_LANE_PREFIX;
-    wine().stop(); // forgets the prefix it was handed
-    ownPrefix = undefined;
-  }
+  if (ownPrefix) ownPrefix.close();
+  ownPrefix = undefined;
   if (display) display.stop();
   display = undefined;
 }
 
-module.exports = { HELPER, PEER, DOUBLE, lane, uiTable, runCases, crlf, stop };
+module.exports = { HELPER, DOUBLE, lane, uiTable, runCases, stop };
