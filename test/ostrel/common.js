@@ -60,12 +60,7 @@ function scratchDir() {
 
 // A copy of node.exe under another file name (on Windows the test runner is
 // the native node.exe itself).
-function renamedNode(name) {
-  if (lanes.windows === 'wine') return wine().renamedNode(name);
-  const target = path.join(scratchDir(), name);
-  if (!fs.existsSync(target)) fs.copyFileSync(process.execPath, target);
-  return target;
-}
+const renamedNode = (name) => host().renamedNode(name);
 
 // FormatMessage texts of each lane. The product prints whatever the system
 // says: Wine 8 words them its own way; Windows (English) words them as below.
@@ -76,6 +71,7 @@ const SYSTEM_TEXT = {
     6: 'Invalid handle.',
     87: 'Invalid parameter.',
     183: 'File already exists.',
+    206: 'File name is too long.',
     1314: 'Privilege not held.',
   },
   windows: {
@@ -84,24 +80,24 @@ const SYSTEM_TEXT = {
     6: 'The handle is invalid.',
     87: 'The parameter is incorrect.',
     183: 'Cannot create a file when that file already exists.',
+    206: 'The filename or extension is too long.',
     1314: 'A required privilege is not held by the client.',
   },
 };
-const WINE_TEXT = SYSTEM_TEXT.wine;
 // The text of this lane's system for a status.
 const systemText = (code) => SYSTEM_TEXT[lanes.windows][code];
 const lastError = (code) => `LastError: ${systemText(code)}`;
 
 // The reader lines of a missing argument or a value of the wrong type.
+const readerText = (fn, expected) =>
+  `[NAPI-UTILS] [ostrel/${fn}] ERROR: Not a ${expected} (use ${{ number: '0', string: '""', boolean: 'false' }[expected]} instead)`;
 const readerLines = (fn, index, expected) => [
   `[NAPI-UTILS] [ostrel/${fn}] ERROR: Argument #${index} not available (${expected} expected)`,
   `[NAPI-UTILS] [ostrel/${fn}] Value to convert: IsUndefined (type 0)`,
-  `[NAPI-UTILS] [ostrel/${fn}] ERROR: Not a ${expected} (use ${{ number: '0', string: '""', boolean: 'false' }[expected]} instead)`,
+  readerText(fn, expected),
 ];
-const readerText = (fn, expected) =>
-  `[NAPI-UTILS] [ostrel/${fn}] ERROR: Not a ${expected} (use ${{ number: '0', string: '""', boolean: 'false' }[expected]} instead)`;
 
 module.exports = {
-  WINE_TEXT, SYSTEM_TEXT, systemText, lastError, readerLines, readerText, BUILD, RIG, MSVC, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS,
+  systemText, lastError, readerLines, readerText, BUILD, RIG, MSVC, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS,
   crlf, lane, runWine, wine, host, scratchDir, renamedNode,
 };

@@ -12,12 +12,11 @@ const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
-const { lane, lastError, wine } = require('./common');
+const { lane, lastError, host, scratchDir } = require('./common');
 const { checkTable, runBatch, show } = require('./batch');
-const { windows } = require('../lanes');
+const { windows, onlyOn } = require('../lanes');
 
-// Wine's text for 206 (Windows: "The filename or extension is too long.").
-const TOO_LONG = 'LastError: File name is too long.';
+const TOO_LONG = lastError(206);
 const refused = (format) => [TOO_LONG, `ERROR ${format}. Error returned from system call: ce`];
 const twice = (lines) => [...lines, ...lines];
 
@@ -62,9 +61,9 @@ const onBoth = (call) => new Function('a', 'c', `return [c.L, c.long].map((P) =>
 
 // Each table saves its own hive file (Windows refuses to save over one).
 const files = (table) => {
-  const dir = wine().prefix().dir;
-  const host = { hive: path.join(dir, `${table}-${process.pid}.hiv`), unsaved: path.join(dir, `${table}-unsaved-${process.pid}.hiv`) };
-  return { host, data: { hive: wine().toHostPath(host.hive), unsaved: wine().toHostPath(host.unsaved) } };
+  const dir = scratchDir();
+  const local = { hive: path.join(dir, `${table}-${process.pid}.hiv`), unsaved: path.join(dir, `${table}-unsaved-${process.pid}.hiv`) };
+  return { host: local, data: { hive: host().toHostPath(local.hive), unsaved: host().toHostPath(local.unsaved) } };
 };
 
 test('a key path the system would cut is refused with 206, and the key of its cut form survives', lane, async (t) => {
@@ -85,7 +84,7 @@ test('a key path the system would cut is refused with 206, and the key of its cu
 // Wine mounts hives anywhere below HKEY_CURRENT_USER; Windows only right
 // below HKEY_USERS and HKEY_LOCAL_MACHINE, where no cut form of a long path
 // can be a mount point.
-test('Wine: hives at the cut form are neither mounted nor unmounted by the longer path', { skip: lane.skip || (windows !== 'wine' && 'holds on wine') }, async (t) => {
+test('Wine: hives at the cut form are neither mounted nor unmounted by the longer path', { skip: lane.skip || onlyOn('wine').skip }, async (t) => {
   const { data } = files('cuthive');
   await checkTable(t, [
     pathsCase,
