@@ -96,20 +96,23 @@ const lines = (...items) => items.flat().map((l) => `${l}\n`).join('');
 // builds all four), and the sanitizer builds when they were built. On a Mac: the bundles of the machine's own
 // architecture (arm64 carries library version 3, x86-64 version 2).
 function linuxBuilds() {
+  const arm = process.arch === 'arm64';
   const table = process.platform === 'darwin'
-    ? [[process.arch === 'arm64' ? 'macos-arm64' : 'macos-x64', process.arch === 'arm64' ? 3 : 2, false, true]]
+    ? [[arm ? 'macos-arm64' : 'macos-x64', arm ? 3 : 2, false]]
     : [
-      ['linux-v3', 3, false, true],
-      ['linux-v2', 2, false, true],
-      ['linux-asan-v3', 3, true, false],
-      ['linux-asan-v2', 2, true, false],
-      ['linux-clang-v3', 3, false, true],
-      ['linux-clang-v2', 2, false, true],
+      ['linux-v3', 3, false],
+      ['linux-v2', 2, false],
+      ['linux-asan-v3', 3, true],
+      ['linux-asan-v2', 2, true],
+      ['linux-clang-v3', 3, false],
+      ['linux-clang-v2', 2, false],
     ];
   const builds = [];
-  for (const [dir, version, sanitized, always] of table) {
+  // A build that is always made must be there; a sanitizer build counts
+  // only when it was made (scripts/build.sh --sanitize).
+  for (const [dir, version, sanitized] of table) {
     const base = path.join(ROOT, 'build', dir);
-    if (always || fs.existsSync(base)) builds.push({ name: dir, dir: base, version, sanitized });
+    if (!sanitized || fs.existsSync(base)) builds.push({ name: dir, dir: base, version, sanitized });
   }
   return builds;
 }

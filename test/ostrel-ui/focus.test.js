@@ -12,7 +12,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { lane, uiTable, stop } = require('./common');
-const { readerLines } = require('../ostrel/common');
+const { readerLines, readerText } = require('../ostrel/common');
 
 test.after(stop);
 
@@ -58,8 +58,8 @@ function trace({ target, own, before, beforeThread, attach, shown, raised, focus
 // the focus and the activation, which a call before it in the sequence may
 // already have moved to the target). Handles: 'target', 'second', 'peer',
 // 'parent', or a number; `after` defaults to the target, `afterThread` to
-// the calling thread.
-function scenario(name, setup, s, more = {}) {
+// the calling thread. `also(v, fx)` checks more after the scenario's own checks.
+function scenario(name, setup, s, { also, ...more } = {}) {
   const resolve = (fx, v, h) => ({ target: v.setup.target, second: fx.second, peer: fx.peer, parent: fx.parent, peerThread: fx.peerThread, own: fx.ids.thread }[h] ?? h);
   const afterOf = (fx, v) => [s.after === undefined ? v.setup.target : resolve(fx, v, s.after), s.afterThread === undefined ? fx.ids.thread : resolve(fx, v, s.afterThread)];
   return {
@@ -84,6 +84,7 @@ function scenario(name, setup, s, more = {}) {
       const { state } = v.check;
       if (s.result === '') assert.deepStrictEqual([state.visible, state.iconic, state.foreground], [s.visible !== false, false, true]);
       else assert.strictEqual(state.foreground, false);
+      if (also) also(v, fx);
     },
     ...more,
   };
@@ -127,9 +128,8 @@ const cases = [
     c.helper.peer('foreground ' + c.fx.peer);
     return c.look(c.fx.hidden);
   }`, { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: '' }, {
-    // The other process lost the foreground.
     check: (p, c) => ({ ...c.seen(), peer: JSON.parse(c.helper.peer(`state ${c.fx.peer}`)) }),
-    verify: undefined,
+    also: (v) => assert.strictEqual(v.check.peer.foreground, false, 'the other process lost the foreground'),
   }),
   // Another process's window that is already in front: under Wine the
   // detach drops the foreground, so the answer is "failed".
@@ -156,7 +156,12 @@ const cases = [
     },
   },
   scenario('minimised target', '(p, c) => { c.helper.show(c.fx.second, 6); c.helper.peer(`foreground ${c.fx.peer}`); return c.look(c.fx.second); }',
-    { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: '' }),
+    { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: '' }, {
+      also: (v) => {
+        assert.strictEqual(v.setup.pre.iconic, true);
+        assert.strictEqual(v.check.state.iconic, false, 'the minimised target was restored');
+      },
+    }),
   // A child window cannot be raised (SetForegroundWindow FALSE); its
   // top-level takes the focus and activation inside the attached input,
   // and Wine leaves no window in the foreground: "failed". A child window is
@@ -196,27 +201,9 @@ const cases = [
   { name: 'missing', call: (a) => a.ForceFocus(), result: readerLines('ForceFocus', 0, 'number')[2], lines: readerLines('ForceFocus', 0, 'number') },
   {
     name: 'string', call: (a) => a.ForceFocus('x'),
-    lines: ['[NAPI-UTILS] [ostrel/ForceFocus] Value to convert: IsString (type 4) = "x"', '[NAPI-UTILS] [ostrel/ForceFocus] ERROR: Not a number (use 0 instead)'],
+    lines: ['[NAPI-UTILS] [ostrel/ForceFocus] Value to convert: IsString (type 4) = "x"', readerText('ForceFocus', 'number')],
   },
 ];
-
-// Checks of the scenarios beyond the trace.
-const byName = Object.fromEntries(cases.map((c) => [c.name, c]));
-const withVerify = (name, extra) => {
-  const c = byName[name];
-  const base = c.verify;
-  c.verify = (v, fx) => { if (base) base(v, fx); extra(v, fx); };
-};
-withVerify('foreground on another process', (v, fx) => {
-  assert.deepStrictEqual(v.setup.before, { hwnd: fx.peer, thread: fx.peerThread });
-  assert.deepStrictEqual(v.check.after, { hwnd: v.setup.target, thread: fx.ids.thread });
-  assert.deepStrictEqual([v.check.state.visible, v.check.state.iconic, v.check.state.foreground], [true, false, true]);
-  assert.strictEqual(v.check.peer.foreground, false, 'the other process lost the foreground');
-});
-withVerify('minimised target', (v) => {
-  assert.strictEqual(v.setup.pre.iconic, true);
-  assert.strictEqual(v.check.state.iconic, false, 'the minimised target was restored');
-});
 
 test('ForceFocus', lane, async (st) => {
   await uiTable(st, cases, { fixture });

@@ -11,7 +11,7 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { lane, uiTable, stop } = require('./common');
-const { readerLines } = require('../ostrel/common');
+const { readerLines, readerText } = require('../ostrel/common');
 
 test.after(stop);
 
@@ -50,7 +50,6 @@ const id = 'ostrel/';
 const set = (h, index, value, err) =>
   `ERROR Cannot set value - hwnd=${h | 0} index=${index} value=${value | 0} (LastError=0x${err.toString(16)})`;
 const invalid = (h) => `ERROR (${hex(h)}) is not a valid window`;
-const readerError = (fn, type, use) => `[NAPI-UTILS] [${id}${fn}] ERROR: Not a ${type} (use ${use} instead)`;
 const enabled = (h) => `(p, c) => c.state(c.fx.${h}).enabled`;
 const userData = (h) => `(p, c) => c.state(c.fx.${h}).userData`;
 const posted = (h) => `(p, c) => c.messages(c.fx.${h})`;
@@ -88,8 +87,8 @@ const cases = [
   { name: 'enable missing', call: (a, c) => a.EnableWindow(c.fx.own), check: enabled('own'), result: readerLines('EnableWindow', 1, 'boolean')[2], lines: readerLines('EnableWindow', 1, 'boolean'), expectCheck: false },
   {
     name: 'enable string', call: (a, c) => a.EnableWindow(c.fx.own, 'yes'), check: enabled('own'),
-    result: readerError('EnableWindow', 'boolean', 'false'),
-    lines: [`[NAPI-UTILS] [${id}EnableWindow] Value to convert: IsString (type 4) = "yes"`, readerError('EnableWindow', 'boolean', 'false')],
+    result: readerText('EnableWindow', 'boolean'),
+    lines: [`[NAPI-UTILS] [${id}EnableWindow] Value to convert: IsString (type 4) = "yes"`, readerText('EnableWindow', 'boolean')],
     expectCheck: false,
   },
   { name: 'enable again', call: (a, c) => a.EnableWindow(c.fx.own, true), check: enabled('own'), result: '', lines: ['EnableWindow(..., true)'], expectCheck: true },
@@ -118,11 +117,7 @@ const cases = [
   { name: 'find any', call: (a) => a.FindWindowEx(0, 0, ''), check: '(p, c) => c.helper.firstTopLevel()', result: (w, v) => v.check, verify: (v) => assert.notStrictEqual(v.result, 0) },
   {
     name: 'find class missing', call: (a) => a.FindWindowEx(0, 0), check: '(p, c) => c.helper.firstTopLevel()', result: (w, v) => v.check,
-    lines: [
-      `[NAPI-UTILS] [${id}FindWindowEx] ERROR: Argument #2 not available (string expected)`,
-      `[NAPI-UTILS] [${id}FindWindowEx] Value to convert: IsUndefined (type 0)`,
-      `[NAPI-UTILS] [${id}FindWindowEx] ERROR: Not a string (use "" instead)`,
-    ],
+    lines: readerLines('FindWindowEx', 2, 'string'),
     verify: (v) => assert.notStrictEqual(v.result, 0),
   },
   { name: 'find first child', call: (a, c) => a.FindWindowEx(c.fx.parent, 0, 'OstrelChild'), result: (w) => w.child1 },
@@ -151,7 +146,7 @@ const cases = [
   { name: 'visible 0', call: (a) => a.IsWindowVisible(0), result: false },
   {
     name: 'visible string', call: (a) => a.IsWindowVisible('x'), result: false,
-    lines: [`[NAPI-UTILS] [${id}IsWindowVisible] Value to convert: IsString (type 4) = "x"`, readerError('IsWindowVisible', 'number', '0')],
+    lines: [`[NAPI-UTILS] [${id}IsWindowVisible] Value to convert: IsString (type 4) = "x"`, readerText('IsWindowVisible', 'number')],
   },
   // Hostile handles, for the four checked functions at once (and
   // IsWindowVisible, which answers false).
@@ -173,8 +168,8 @@ const cases = [
     ],
     check: (p, c) => ({ messages: c.messages(c.fx.own), first: c.helper.firstTopLevel() }),
     result: (w, v) => [
-      readerError('SetWindowLongPtrW', 'number', '0'), readerError('EnableWindow', 'boolean', 'false'),
-      readerError('SetForegroundWindow', 'number', '0'), readerError('PostMessage', 'number', '0'), v.check.first, false,
+      readerText('SetWindowLongPtrW', 'number'), readerText('EnableWindow', 'boolean'),
+      readerText('SetForegroundWindow', 'number'), readerText('PostMessage', 'number'), v.check.first, false,
     ],
     lines: null,
     verify: (v) => {
