@@ -132,7 +132,9 @@ function runBatch(cases, { env = {}, name = 'table', data, fixture, timeout } = 
     const ran = r.results.slice(0, -1);
     const head = r.results[r.results.length - 1] || {};
     if (ran.length !== run.length) throw new Error(`child ended after ${ran.length} of ${run.length} cases\n${r.stderr}`);
-    const outcomes = cases.map((c) => (holdsHere(c) ? ran[run.indexOf(c)] : undefined));
+    // The cases that ran are `run`, in table order.
+    let next = 0;
+    const outcomes = cases.map((c) => (holdsHere(c) ? ran[next++] : undefined));
     const cut = ([from, to]) => r.stdoutBytes.subarray(from, to).toString('utf8');
     return { stdout: r.stdout, outcomes, K, fx: head.fx, prelude: cut([0, head.prelude]), cut };
   } finally {
@@ -152,10 +154,11 @@ async function checkTable(t, cases, options = {}) {
   const { crlf } = require('./common');
   const assert = require('node:assert');
   const { stdout, outcomes, fx, cut } = runBatch(cases, options);
-  const seenOf = (o) => o && o.raw && { ...o.raw, output: o.out && cut(o.out), handles: o.handles };
+  // What the child saw of each case, as expectations and verify read it.
+  const seenAll = outcomes.map((o) => o && o.raw && { ...o.raw, output: o.out && cut(o.out), handles: o.handles });
   for (const [i, c] of cases.entries()) {
     const o = outcomes[i];
-    const seen = seenOf(o);
+    const seen = seenAll[i];
     const skip = !o ? skipReason(c) : (c.skipWhen && !o.error && c.skipWhen(fx, seen)) || false;
     await t.test(c.name, { skip }, () => {
       assert.strictEqual(o.error, undefined, o.error);
@@ -172,9 +175,9 @@ async function checkTable(t, cases, options = {}) {
   const prelude = options.prelude === undefined ? PRELUDE : options.prelude;
   if (prelude === null || outcomes.every((o) => !o)) return;
   await t.test('standard output, byte for byte', () => {
-    const lines = cases.map((c, i) => (outcomes[i] ? crlf(expected(c.lines, fx, seenOf(outcomes[i])) || []) : ''));
+    const lines = cases.map((c, i) => (outcomes[i] ? crlf(expected(c.lines, fx, seenAll[i]) || []) : ''));
     assert.strictEqual(stdout, prelude + lines.join(''));
   });
 }
 
-module.exports = { runBatch, checkTable, show, PRELUDE };
+module.exports = { runBatch, checkTable, show };
