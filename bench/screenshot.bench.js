@@ -53,15 +53,14 @@ function measure(name, dir) {
       samples[n].push(time(fn));
     }
   }
-  const base = { median: median(samples.baseline), fastest: Math.min(...samples.baseline), size: fs.statSync(files.baseline).size };
+  const figures = (n) => ({ median: median(samples[n]), fastest: Math.min(...samples[n]), size: fs.statSync(files[n]).size });
+  const base = figures('baseline');
   console.log(`${name} screen ${width}x${height}, ${ROUNDS} rounds, median ms (fastest):`);
   console.log(`  node-screenshots   ${base.median.toFixed(1)} (${base.fastest.toFixed(1)})  ${base.size} bytes`);
   for (const build of BUILDS) {
-    const m = median(samples[build]);
-    const fastest = Math.min(...samples[build]);
-    const size = fs.statSync(files[build]).size;
-    console.log(`  Capture ${build.padEnd(9)}  ${m.toFixed(1)} (${fastest.toFixed(1)})  ${size} bytes  ` +
-      `time ratio ${(m / base.median).toFixed(2)} (${(fastest / base.fastest).toFixed(2)}), size ratio ${(size / base.size).toFixed(2)}`);
+    const f = figures(build);
+    console.log(`  Capture ${build.padEnd(9)}  ${f.median.toFixed(1)} (${f.fastest.toFixed(1)})  ${f.size} bytes  ` +
+      `time ratio ${(f.median / base.median).toFixed(2)} (${(f.fastest / base.fastest).toFixed(2)}), size ratio ${(f.size / base.size).toFixed(2)}`);
   }
 }
 
