@@ -1,0 +1,28 @@
+'use strict';
+// The builds the thread suites run on: every Linux build of the harness, and
+// the ThreadSanitizer build (build/linux-tsan-v3) when it was made. Each
+// build carries the environment its children need.
+const fs = require('fs');
+const path = require('path');
+const harness = require('../harness');
+
+const TSAN_DIR = path.join(harness.ROOT, 'build', 'linux-tsan-v3');
+
+let tsanRuntime;
+function tsanEnv(env) {
+  if (tsanRuntime === undefined) {
+    const { execFileSync } = require('child_process');
+    tsanRuntime = execFileSync('gcc', ['-print-file-name=libtsan.so']).toString().trim();
+  }
+  return { ...env, LD_PRELOAD: tsanRuntime, TSAN_OPTIONS: 'halt_on_error=1' };
+}
+
+function threadBuilds() {
+  const builds = harness.linuxBuilds().map((b) => ({ ...b, env: (env) => harness.buildEnv(b, env) }));
+  if (process.platform === 'linux' && fs.existsSync(TSAN_DIR)) {
+    builds.push({ name: 'linux-tsan-v3', dir: TSAN_DIR, version: 3, sanitized: true, tsan: true, env: tsanEnv });
+  }
+  return builds;
+}
+
+module.exports = { threadBuilds, TSAN_DIR };
