@@ -4,51 +4,73 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { lines } = require('../harness');
-const { query, linuxBuilds, needsReaderOf, GUARD } = require('./run');
+const { query, linuxBuilds, readerOf, needsReaderOf, arrangeable, MACHINE_VERSION, GUARD } = require('./run');
+const lanes = require('../lanes');
 const h = require('./fixtures/homes');
 
-// Three homes, each with only one reader's store switched on: the answer
-// shows which reader ran.
+const X = 'com.apple.focus.work';
+const APP = 'com.example.desktop';
+// Homes, each with the readers it answers true for: the answers show which
+// reader ran. A whole-day schedule covers now at any time of day.
 const READER_HOMES = {
-  old: { prefs: h.oldPrefs(true) },
-  bigsur: { prefs: h.bigSurPrefs({ userPref: { enabled: 1 } }) },
-  monterey: { db: { 'Assertions.json': h.assertions('X') } },
+  'flag on': { files: { prefs: h.oldPrefs(true) }, on: ['old'] },
+  'Big Sur switch on': { files: { prefs: h.bigSurPrefs({ userPref: { enabled: 1 } }) }, on: ['bigsur'] },
+  'one assertion record': { files: { db: { 'Assertions.json': h.assertions(X) } }, on: ['monterey'] },
+  'schedule covering now': {
+    files: { db: { 'Assertions.json': h.assertions(), 'ModeConfigurations.json': h.configurations({ NONE: [h.window(0, 0, 24)] }) } },
+    on: ['monterey'],
+  },
+  'this app on the allowed list': {
+    files: { db: { 'Assertions.json': h.assertions(X), 'ModeConfigurationsSecure.json': h.secure({ [X]: [APP] }) } },
+    bundle: APP,
+    on: [],
+  },
+  'no Focus database': { files: { db: null }, on: [] },
+  // Left over from before the Focus database: not the system's flag from 12 on.
+  'stale flag, empty database': { files: { prefs: h.oldPrefs(true), db: { 'Assertions.json': h.assertions() } }, on: ['old'] },
 };
 const VERSIONS = [
   ['10.14.6', 'old'], ['10.15.7', 'old'], ['10.15', 'old'],
   ['10.16.0', 'bigsur'], ['10.16', 'bigsur'], ['11.0.0', 'bigsur'], ['11.7.10', 'bigsur'],
   ['12.0.0', 'monterey'], ['12.7.4', 'monterey'],
-  ['13.0.0', 'old'], ['13.6.1', 'old'], ['14.2.1', 'old'], ['15.0.0', 'old'],
+  // The Focus database is the store on every later major too.
+  ['13.0.0', 'monterey'], ['13.6.1', 'monterey'], ['14.2.1', 'monterey'], ['15.0.0', 'monterey'],
+  ['26.0.0', 'monterey'], ['26.1.0', 'monterey'], ['27.0', 'monterey'],
   ['9.9.9', 'old'],
-  [null, 'old'], // unset: the stand-in reports 14.0.0
+  [null, 'monterey'], // unset: the stand-in reports 14.0.0
 ];
+// A Focus home the readers from 12 on answer true for, and one that raises.
+const FOCUS_VERSION = '14.2.1';
+const FOCUS_ON = { db: { 'Assertions.json': h.assertions(X) } };
+const FOCUS_RAISES = { db: { 'Assertions.json': { data: [] } } };
 
 for (const build of linuxBuilds()) {
   test(`quietude ${build.name}`, async (t) => {
     await t.test('each version runs its reader', (tt) => {
-      // On a Mac only the rows of the machine's own reader (see run.js).
-      const rows = VERSIONS.filter(([version]) => !needsReaderOf(version || '14.0.0').skip);
-      if (rows.length < VERSIONS.length) tt.diagnostic('the versions of the other readers are skipped: MACOS_STANDIN_VERSION exists only off macOS');
-      const homes = Object.fromEntries(Object.entries(READER_HOMES).map(([k, v]) => [k, h.makeHome(v)]));
+      // On a Mac only the machine's own version (see run.js).
+      const rows = lanes.apple === 'macos' ? [[MACHINE_VERSION, readerOf(MACHINE_VERSION)]] : VERSIONS;
+      if (rows.length < VERSIONS.length) tt.diagnostic(`only this Mac's ${MACHINE_VERSION}: MACOS_STANDIN_VERSION exists only off macOS`);
+      const kinds = arrangeable(tt, Object.entries(READER_HOMES), ([, k]) => k.files, ([, k]) => k.bundle);
+      const homes = kinds.map(([, kind]) => h.makeHome(kind.files));
       try {
         const steps = [];
         const expected = [];
         for (const [version, reader] of rows) {
-          for (const [name, home] of Object.entries(homes)) {
-            steps.push({ HOME: home, MACOS_STANDIN_VERSION: version });
-            expected.push(`${version} ${name}: ${name === reader}`);
-          }
+          kinds.forEach(([name, kind], i) => {
+            steps.push({ HOME: homes[i], MACOS_STANDIN_VERSION: version, MACOS_STANDIN_BUNDLE_ID: kind.bundle || null });
+            expected.push(`${version} ${name}: ${kind.on.includes(reader)}`);
+          });
         }
         const r = query(build, { steps });
         assert.strictEqual(r.stdout, '');
         assert.deepStrictEqual(r.logs, []);
         assert.deepStrictEqual(r.results.map((v, i) => expected[i].replace(/true|false$/, String(v))), expected);
       } finally {
-        Object.values(homes).forEach(h.removeHome);
+        homes.forEach(h.removeHome);
       }
     });
 
-    await t.test('old reader: the boolean reading of "doNotDisturb"; missing reads false, silently', needsReaderOf('10.15.0'), () => {
+    await t.test('old reader: the boolean reading of "doNotDisturb"; missing reads false, silently', needsReaderOf('10.15.0'), (t) => {
       const cases = [
         ['true', { prefs: h.oldPrefs(true) }, true],
         ['false', { prefs: h.oldPrefs(false) }, false],
@@ -64,12 +86,13 @@ for (const build of linuxBuilds()) {
         ['a plist list', { prefs: { 'com.apple.notificationcenterui': ['doNotDisturb'] } }, false],
         ['XML plist', { prefs: { 'com.apple.notificationcenterui': '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>doNotDisturb</key><true/></dict></plist>\n' } }, true],
       ];
-      const homes = cases.map(([, files]) => h.makeHome(files));
+      const rows = arrangeable(t, cases, ([, files]) => files);
+      const homes = rows.map(([, files]) => h.makeHome(files));
       try {
         const r = query(build, { version: '10.15.0', steps: homes.map((HOME) => ({ HOME })) });
         assert.deepStrictEqual(r.logs, []);
         assert.deepStrictEqual(r.stray, []);
-        assert.deepStrictEqual(r.results.map((v, i) => [cases[i][0], v]), cases.map(([n, , want]) => [n, want]));
+        assert.deepStrictEqual(r.results.map((v, i) => [rows[i][0], v]), rows.map(([n, , want]) => [n, want]));
       } finally {
         homes.forEach(h.removeHome);
       }
@@ -77,7 +100,7 @@ for (const build of linuxBuilds()) {
 
     await t.test('old reader: a value without a boolean reading reaches the guard once', needsReaderOf('10.15.0'), () => {
       for (const [name, value] of [['dictionary', { on: true }], ['list', [1]], ['data', Buffer.from('01', 'hex')]]) {
-        const r = query(build, { version: '13.0.0', files: { prefs: h.oldPrefs(value) } });
+        const r = query(build, { version: '10.15.0', files: { prefs: h.oldPrefs(value) } });
         assert.deepStrictEqual(r.results, [false], name);
         assert.strictEqual(r.logs.length, 1, name);
         assert.match(r.logs[0], GUARD, name);
@@ -105,8 +128,8 @@ for (const build of linuxBuilds()) {
       `[NAPI-UTILS] [quietude/GetQuietude] #1: IsString ${type(4)} = "x"`,
     ];
 
-    await t.test('start-up and call lines follow DEBUG', needsReaderOf('10.15.0'), () => {
-      const on = { prefs: h.oldPrefs(true) };
+    await t.test('start-up and call lines follow DEBUG', needsReaderOf(FOCUS_VERSION), () => {
+      const on = FOCUS_ON;
       const cases = [
         ['napi', {}, lines('[NAPI-UTILS] DEBUG=napi', startup, call('true', noArgs))],
         // Arguments are ignored, but the dump lists them.
@@ -119,22 +142,22 @@ for (const build of linuxBuilds()) {
         [undefined, {}, ''],
       ];
       for (const [debug, extra, want] of cases) {
-        const r = query(build, { version: '10.15.0', debug, files: on, ...extra });
+        const r = query(build, { version: FOCUS_VERSION, debug, files: on, ...extra });
         assert.strictEqual(r.stdout, want, `DEBUG=${debug}`);
         assert.deepStrictEqual(r.results, [true]);
         assert.deepStrictEqual(r.logs, []);
       }
       // A guarded failure still answers a boolean through the frame.
-      const r = query(build, { version: '10.15.0', debug: 'napi', files: { prefs: h.oldPrefs({}) } });
+      const r = query(build, { version: FOCUS_VERSION, debug: 'napi', files: FOCUS_RAISES });
       assert.strictEqual(r.stdout, lines('[NAPI-UTILS] DEBUG=napi', startup, call('false', noArgs)));
       assert.deepStrictEqual(r.results, [false]);
       assert.strictEqual(r.logs.length, 1);
     });
 
-    await t.test('every call reads the stores afresh', needsReaderOf('10.15.0'), () => {
-      const home = h.makeHome({ prefs: h.oldPrefs(true) });
+    await t.test('every call reads the stores afresh', needsReaderOf(FOCUS_VERSION), () => {
+      const home = h.makeHome(FOCUS_ON);
       try {
-        const r = query(build, { version: '10.15.0', home, calls: 3 });
+        const r = query(build, { version: FOCUS_VERSION, home, calls: 3 });
         assert.deepStrictEqual(r.results, [true, true, true]);
       } finally {
         h.removeHome(home);

@@ -5,15 +5,16 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const { query, linuxBuilds, canSetClock, needsReaderOf, NEEDS_BUNDLE_ID, GUARD } = require('./run');
+const { query, linuxBuilds, canSetClock, needsReaderOf, arrangeable, NEEDS_BUNDLE_ID, GUARD } = require('./run');
 const h = require('./fixtures/homes');
 
 const MONTEREY = '12.6.0';
 const X = 'com.apple.focus.work';
 
 // A table [name, files, bundle, expected] in one child (one time of day),
-// nothing logged.
-function table(build, cases, options = {}) {
+// nothing logged; on a Mac without the rows it cannot arrange (run.js).
+function table(t, build, rows, options = {}) {
+  const cases = arrangeable(t, rows, ([, files]) => files, ([, , bundle]) => bundle);
   const homes = cases.map(([, files]) => h.makeHome(files));
   try {
     const steps = homes.map((HOME, i) => ({ HOME, MACOS_STANDIN_BUNDLE_ID: cases[i][2] === undefined ? null : cases[i][2] }));
@@ -42,13 +43,16 @@ function single(build, files, options = {}) {
 }
 
 const db = (files) => ({ db: files });
+// The file lines of readJSONData:, naming the expanded path.
+const OPEN = (dir, file) => new RegExp(`^Failed to open ${dir}/${file}, error .+$`);
+const PARSE = (dir, file) => new RegExp(`^Failed to parse dict ${dir}/${file}, error .+$`);
 const ALLOWED_X = h.secure({ [X]: ['x.y.z'] });
 
 for (const build of linuxBuilds()) {
   test(`quietude Monterey ${build.name}`, needsReaderOf(MONTEREY), async (t) => {
-    await t.test('assertions and the allowed list, at any time', NEEDS_BUNDLE_ID, () => {
+    await t.test('assertions and the allowed list, at any time', (tt) => {
       const onX = { 'Assertions.json': h.assertions(X), 'ModeConfigurationsSecure.json': ALLOWED_X };
-      table(build, [
+      table(tt, build, [
         ['no files at all', {}, 'x.y.z', false],
         ['no Assertions.json, no trigger under NONE', db({ 'ModeConfigurations.json': h.configurations({ [X]: [h.window(0, 0, 24)] }) }), undefined, false],
         ['storeAssertionRecords empty: not on', db({ 'Assertions.json': h.assertions() }), undefined, false],
@@ -80,7 +84,7 @@ for (const build of linuxBuilds()) {
       ]);
     });
 
-    await t.test('triggers: only those of the active mode, each tested', { skip: !canSetClock(build) && 'no clock steering here (see run.js)' }, () => {
+    await t.test('triggers: only those of the active mode, each tested', { skip: !canSetClock(build) && 'no clock steering here (see run.js)' }, (tt) => {
       const none = (...triggers) => db({ 'Assertions.json': h.assertions(), 'ModeConfigurations.json': h.configurations({ NONE: triggers }) });
       const night = h.window(22, 30, 7); // 1350 to 420
       const office = h.window(9, 0, 17, { timePeriodEndTimeMinute: 45 }); // ends at 1020
@@ -114,17 +118,17 @@ for (const build of linuxBuilds()) {
         ['08:59', [['no start minute, a minute early', none(h.trigger({ timePeriodStartTimeHour: 9, timePeriodEndTimeHour: 10 })), false]]],
       ];
       for (const [at, cases] of TIMES) {
-        table(build, cases.map(([name, files, want]) => [name, files, undefined, want]), { at });
+        table(tt, build, cases.map(([name, files, want]) => [name, files, undefined, want]), { at });
       }
       // Switched on by schedule, then the allowed list of NONE decides.
       const scheduled = { 'Assertions.json': h.assertions(), 'ModeConfigurations.json': h.configurations({ NONE: [night] }), 'ModeConfigurationsSecure.json': h.secure({ NONE: ['x.y.z'] }) };
-      table(build, [
+      table(tt, build, [
         ['on by schedule, allowed under NONE', db(scheduled), 'x.y.z', false],
         ['on by schedule, not allowed', db(scheduled), 'a.b', true],
       ], { at: '23:00' });
     });
 
-    await t.test('a file of the wrong shape reaches the guard once', NEEDS_BUNDLE_ID, () => {
+    await t.test('a file of the wrong shape reaches the guard once', (tt) => {
       const cases = [
         ['"data" is an empty list', { 'Assertions.json': { data: [] } }],
         ['"data" is a dictionary', { 'Assertions.json': { data: { storeAssertionRecords: [] } } }],
@@ -141,7 +145,7 @@ for (const build of linuxBuilds()) {
         ['allowedApplications is a list', { 'Assertions.json': h.assertions(X), 'ModeConfigurationsSecure.json': { data: [{ secureModeConfigurations: { [X]: { secureConfiguration: { allowedApplications: ['x.y.z'] } } } }] } }, 'x.y.z'],
         ['secure "data" is empty', { 'Assertions.json': h.assertions(X), 'ModeConfigurationsSecure.json': { data: [] } }, 'x.y.z'],
       ];
-      for (const [name, files, bundle] of cases) {
+      for (const [name, files, bundle] of arrangeable(tt, cases, ([, files]) => db(files), ([, , bundle]) => bundle)) {
         const r = single(build, db(files), { bundle });
         assert.deepStrictEqual(r.results, [false], name);
         assert.strictEqual(r.logs.length, 1, `${name}: ${r.logs.join(' | ')}`);
@@ -152,36 +156,37 @@ for (const build of linuxBuilds()) {
       assert.deepStrictEqual([r.results, r.logs], [[true], []]);
     });
 
-    await t.test('files that cannot be read or parsed: one line per read, then missing', NEEDS_BUNDLE_ID, () => {
-      const open = (dir, file) => new RegExp(`^Failed to open ${dir}/${file}, error .+$`);
-      const parse = (dir, file) => new RegExp(`^Failed to parse dict ${dir}/${file}, error .+$`);
+    await t.test('files that cannot be read or parsed: one line per read, then missing', () => {
       // Assertions.json is read twice on the way to "off": by enabledByAssertion
       // and by getActiveFocusMode inside enabledBySchedule.
       let r = single(build, db({ 'Assertions.json': h.DIRECTORY }));
       assert.deepStrictEqual(r.results, [false]);
       assert.strictEqual(r.logs.length, 2, r.logs.join(' | '));
-      r.logs.forEach((l) => assert.match(l, open(r.db, 'Assertions.json')));
+      r.logs.forEach((l) => assert.match(l, OPEN(r.db, 'Assertions.json')));
 
       r = single(build, db({ 'Assertions.json': '{"data": [' }));
       assert.deepStrictEqual(r.results, [false]);
       assert.strictEqual(r.logs.length, 2);
-      r.logs.forEach((l) => assert.match(l, parse(r.db, 'Assertions.json')));
+      r.logs.forEach((l) => assert.match(l, PARSE(r.db, 'Assertions.json')));
 
       r = single(build, db({ 'Assertions.json': h.assertions(), 'ModeConfigurations.json': 'not json' }));
       assert.deepStrictEqual(r.results, [false]);
       assert.strictEqual(r.logs.length, 1);
-      assert.match(r.logs[0], parse(r.db, 'ModeConfigurations.json'));
+      assert.match(r.logs[0], PARSE(r.db, 'ModeConfigurations.json'));
 
-      // On by assertion; the allowed list cannot be read, so the app is not allowed.
-      r = single(build, db({ 'Assertions.json': h.assertions(X), 'ModeConfigurationsSecure.json': '' }), { bundle: 'x.y.z' });
-      assert.deepStrictEqual(r.results, [true]);
-      assert.strictEqual(r.logs.length, 1);
-      assert.match(r.logs[0], parse(r.db, 'ModeConfigurationsSecure.json'));
 
       // "~" is the HOME of the call: each read names the expanded path.
       r = single(build, db({ 'ModeConfigurations.json': h.DIRECTORY }));
       assert.strictEqual(r.logs.length, 1);
-      assert.match(r.logs[0], open(r.db, 'ModeConfigurations.json'));
+      assert.match(r.logs[0], OPEN(r.db, 'ModeConfigurations.json'));
+    });
+
+    await t.test('an allowed list that cannot be parsed: the app is not allowed', NEEDS_BUNDLE_ID, () => {
+      // Only a host with a bundle identifier reads it.
+      const r = single(build, db({ 'Assertions.json': h.assertions(X), 'ModeConfigurationsSecure.json': '' }), { bundle: 'x.y.z' });
+      assert.deepStrictEqual(r.results, [true]);
+      assert.strictEqual(r.logs.length, 1);
+      assert.match(r.logs[0], PARSE(r.db, 'ModeConfigurationsSecure.json'));
     });
   });
 }

@@ -4,13 +4,16 @@
 // addon: HOME, MACOS_STANDIN_VERSION, MACOS_STANDIN_BUNDLE_ID, TZ, and
 // libfaketime preloaded with FAKETIME (what the faketime command does).
 // On a Mac the fixture home is also CFFIXED_USER_HOME (CoreFoundation's home
-// for "~" and the preference suites); the version, bundle identifier and
-// clock are the machine's own there.
+// for "~"), and its preference suites are written into the user's real
+// domains for the length of the child (system-prefs.js), since cfprefsd
+// serves those whatever the home; the version, bundle identifier and clock
+// are the machine's own there.
 const fs = require('fs');
 const { execFileSync } = require('child_process');
 const { runLinux, linuxBuilds } = require('../harness');
 const lanes = require('../lanes');
 const { makeHome, removeHome } = require('./fixtures/homes');
+const { withSystemPrefs } = require('./system-prefs');
 
 const FAKETIME_LIB = ['/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1', '/usr/lib/faketime/libfaketime.so.1']
   .find((p) => fs.existsSync(p));
@@ -34,8 +37,11 @@ const GUARD = lanes.apple === 'macos'
 function readerOf(version) {
   const [major, minor = 0] = version.split('.').map(Number);
   if (major === 11 || (major === 10 && minor >= 16)) return 'bigsur';
-  return major === 12 ? 'monterey' : 'old';
+  return major >= 12 ? 'monterey' : 'old';
 }
+
+// The preference suites each reader reads (none for the Focus database).
+const SUITES_READ = { old: ['com.apple.notificationcenterui'], bigsur: ['com.apple.ncprefs'], monterey: [] };
 
 // The version the readers see when none is asked for: the stand-in's
 // default (MACOS_STANDIN_VERSION unset) off macOS, the machine's own on a Mac.
@@ -55,6 +61,23 @@ function needsReaderOf(version) {
 // node:test options for a case that gives the host a bundle identifier:
 // MACOS_STANDIN_BUNDLE_ID exists only off macOS (node on a Mac has none).
 const NEEDS_BUNDLE_ID = lanes.onlyOn('gnustep', 'gives the host a bundle identifier (MACOS_STANDIN_BUNDLE_ID), which exists only off macOS');
+
+// A Mac takes a home's suite only as `defaults import` does: a dictionary.
+const isDictionary = (v) => v !== null && typeof v === 'object' && Object.getPrototypeOf(v) === Object.prototype;
+
+// The rows of a table this lane can arrange. On a Mac that leaves out the
+// rows that give the host a bundle identifier, and those whose home holds a
+// suite that is not a dictionary (bytes, text, a list: the stand-in's file
+// formats, which cfprefsd never hands over as they are); t's diagnostic says
+// how many. filesOf and bundleOf take a row.
+function arrangeable(t, rows, filesOf, bundleOf = () => undefined) {
+  if (lanes.apple !== 'macos') return rows;
+  const kept = rows.filter((row) => bundleOf(row) == null && Object.values((filesOf(row) || {}).prefs || {}).every(isDictionary));
+  if (kept.length < rows.length) {
+    t.diagnostic(`${rows.length - kept.length} of ${rows.length} rows hold off macOS only: a bundle identifier (MACOS_STANDIN_BUNDLE_ID) or a preference suite that is not a dictionary`);
+  }
+  return kept;
+}
 
 // query(build, { home | files, version, bundle, at: 'HH:MM', tz, debug, calls, args, steps })
 //   steps: [{ HOME, MACOS_STANDIN_VERSION, MACOS_STANDIN_BUNDLE_ID }, ...]
@@ -81,9 +104,13 @@ function query(build, options = {}) {
   // CoreFoundation takes its home once per process: on a Mac each step that
   // changes the home gets a child of its own.
   if (lanes.apple === 'macos' && steps.length > 1 && steps.some((step) => step.HOME !== undefined)) {
-    // A step keeps what the steps before it set, as in one child.
+    // A step keeps what the steps before it set, as in one child, and its
+    // home is the child's from the start.
     let sofar = {};
-    const parts = steps.map((step) => query(build, { ...options, home, steps: [(sofar = { ...sofar, ...step })] }));
+    const parts = steps.map((step) => {
+      sofar = { ...sofar, ...step };
+      return query(build, { ...options, home: sofar.HOME || home, steps: [sofar] });
+    });
     if (!options.home) removeHome(home);
     return parts.reduce((all, r) => ({
       ...r,
@@ -94,6 +121,11 @@ function query(build, options = {}) {
       failure: all.failure || r.failure,
     }));
   }
+  // The home of this child: on a Mac the child starts in it (CoreFoundation
+  // may take its home before the first call), and its suites are the ones
+  // written where the system reads them.
+  const childHome = steps.reduce((at, step) => step.HOME || at, home);
+  if (lanes.apple === 'macos') Object.assign(env, { HOME: childHome, CFFIXED_USER_HOME: childHome });
   const source = `(addon, record) => {
     for (const step of ${JSON.stringify(steps)}) {
       for (const [key, value] of Object.entries(step)) {
@@ -104,7 +136,8 @@ function query(build, options = {}) {
     }
   }`;
   try {
-    const r = runLinux(build, 'quietude', source, env);
+    const run = () => runLinux(build, 'quietude', source, env);
+    const r = lanes.apple === 'macos' ? withSystemPrefs(childHome, SUITES_READ[readerOf(MACHINE_VERSION)], run) : run();
     const logs = [];
     const stray = [];
     for (const line of r.stderr.split('\n').filter(Boolean)) {
@@ -118,4 +151,4 @@ function query(build, options = {}) {
   }
 }
 
-module.exports = { query, linuxBuilds, canSetClock, needsReaderOf, NEEDS_BUNDLE_ID, NSLOG, GUARD };
+module.exports = { query, linuxBuilds, canSetClock, readerOf, needsReaderOf, arrangeable, MACHINE_VERSION, NEEDS_BUNDLE_ID, NSLOG, GUARD };

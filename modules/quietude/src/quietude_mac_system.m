@@ -12,7 +12,9 @@ bool getQuietude(void) {
     if (version.majorVersion == 11 || (version.majorVersion == 10 && version.minorVersion >= 16)) {
       return getBigSurMacOSQuietude();
     }
-    if (version.majorVersion == 12) {
+    // Focus state lives only in the Focus database from 12 on: the flag the
+    // old reader reads is no longer the system's there, even when left over.
+    if (version.majorVersion >= 12) {
       return [MontereyQuietude isEnabled];
     }
     return getOldMacOSQuietude();

@@ -1,4 +1,4 @@
-// Monterey (12.x): Focus state from the JSON files of the user's Focus
+// Monterey (12.x) and every later major: Focus state from the JSON files of the user's Focus
 // database, "~/Library/DoNotDisturb/DB/". Class operations only: the class
 // is never instantiated (alloc refuses).
 #pragma once

@@ -1,4 +1,4 @@
-// Before Big Sur, and from Ventura on: the preference flag "doNotDisturb" of
+// Before Big Sur (10.15 and older): the preference flag "doNotDisturb" of
 // "com.apple.notificationcenterui".
 #pragma once
 

@@ -1,4 +1,4 @@
-// Before Big Sur, and from Ventura on: one preference flag.
+// Before Big Sur: one preference flag.
 #import <Foundation/Foundation.h>
 
 #import "quietude_mac/old-macos-quietude.h"
