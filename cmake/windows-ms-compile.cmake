@@ -24,7 +24,9 @@ set(_shims "${CMAKE_CURRENT_LIST_DIR}/ms-compile/include")
 # runtime and Windows headers. Wine has no vcruntime (the C++ runtime's
 # exception and type_info headers), so libc++ brings its own; WCHAR is
 # wchar_t, as on Windows (Wine's own default is char16_t).
-set(_flags "-fms-compatibility -fms-extensions -nostdinc++ -D_LIBCPP_NO_VCRUNTIME -DWINE_UNICODE_NATIVE")
+# Node-API declared dllimport, as cmake/NodeApi.cmake declares it for MSVC
+# (CMake's MSVC flag is not set for clang's GNU-style driver).
+set(_flags "-fms-compatibility -fms-extensions -nostdinc++ -D_LIBCPP_NO_VCRUNTIME -DWINE_UNICODE_NATIVE -DBUILDING_NODE_EXTENSION")
 foreach(dir "${LIBCXX_INCLUDE_DIR}" "${_shims}" "${WINE_INCLUDE_DIR}/msvcrt" "${WINE_INCLUDE_DIR}/windows")
   string(APPEND _flags " -isystem \"${dir}\"")
 endforeach()

@@ -26,6 +26,8 @@ test('windows-ms-compile: every ostrel and support-library source compiles in Mi
   for (const { file, args } of commands) {
     assert.ok(args.includes('--target=x86_64-pc-windows-msvc'), `${file}: the MSVC target`);
     assert.ok(args.includes('-fms-compatibility') && args.includes('-fms-extensions'), `${file}: Microsoft mode`);
+    // The MSVC presets' static runtime (/MT): the flush ostrel does for it compiles here.
+    assert.ok(args.includes('-D_MT') && !args.includes('-D_DLL'), `${file}: the static runtime`);
   }
 
   const objectOf = (source) => {
