@@ -47,6 +47,23 @@ test('the Windows host: a scenario in node.exe, and node.exe under another name'
   assert.ok(!fs.existsSync(renamed), 'stop() removes the renamed copy');
 });
 
+// The batch runner cuts each call's output at the size of the child's
+// standard output: the Windows host gives the child a file, as the Wine host
+// does (whose node.exe cannot fstat its standard handles; its slices are
+// checked by every ostrel suite).
+test('the Windows host gives the child a file as standard output', () => {
+  const seen = runScenario({
+    host: hosts.windows,
+    scenario: (addon, record, require) => {
+      const fs = require('fs');
+      process.stdout.write('12345');
+      record({ file: fs.fstatSync(1).isFile(), size: fs.fstatSync(1).size });
+    },
+  });
+  assert.deepStrictEqual(seen.results, [{ file: true, size: 5 }]);
+  assert.strictEqual(seen.stdout, '12345');
+});
+
 test('WINDOWS_BUILD: the build the ostrel suites load, and no silent fallback to the default one', () => {
   const saved = process.env.WINDOWS_BUILD;
   try {

@@ -1,14 +1,17 @@
 'use strict';
 // The GitHub Actions workflows: each file validates against the workflow
 // schema (the validator pinned in package.json, offline), the jobs run on the
-// runners the platforms need, and every step runs the project's own scripts
-// (no second copy of the build or test logic), naming presets, scripts and
-// build directories that exist.
+// runners the platforms need, with maintained actions on their current
+// majors and the Node lines the packages support, keep what a failed run
+// needs to say why, and every step runs the project's own scripts (no second
+// copy of the build or test logic), naming presets, scripts and build
+// directories that exist.
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
+const YAML = require('yaml');
 const { ROOT } = require('../harness');
 
 const WORKFLOWS = path.join(ROOT, '.github', 'workflows');
@@ -16,52 +19,21 @@ const files = fs.existsSync(WORKFLOWS) ? fs.readdirSync(WORKFLOWS).filter((f) =>
 const VALIDATOR = path.join(ROOT, 'node_modules', '.bin', 'action-validator');
 const PRESETS = JSON.parse(fs.readFileSync(path.join(ROOT, 'CMakePresets.json'), 'utf8')).configurePresets;
 
-// The jobs of a workflow, read from the one layout our files use (two-space
-// indents, one-line values; the schema check above holds the rest):
-// { name, runsOn, container, containerOptions, needs, runs: [{ run, shell, env }],
-// uses: [{ uses, with }] }.
-function jobsOf(text) {
-  const lines = text.split('\n');
-  const start = lines.indexOf('jobs:');
-  assert.notStrictEqual(start, -1, 'a top-level jobs: key');
-  const jobs = [];
-  let job;
-  let step;
-  let map; // the env: or with: map being read
-  for (const line of lines.slice(start + 1)) {
-    if (/^\S/.test(line)) break;
-    let m;
-    if ((m = /^ {2}([\w-]+):$/.exec(line))) {
-      job = { name: m[1], runs: [], uses: [], env: {} };
-      jobs.push(job);
-      step = map = undefined;
-    } else if ((m = /^ {4}(runs-on|container|needs): (.+)$/.exec(line))) {
-      job[{ 'runs-on': 'runsOn', container: 'container', needs: 'needs' }[m[1]]] = m[2].trim();
-    } else if (!step && (m = /^ {6}(image|options): (.+)$/.exec(line))) {
-      job[m[1] === 'image' ? 'container' : 'containerOptions'] = m[2].trim();
-    } else if ((m = /^ {6}- (?:name: .*|(uses|run): (.*))$/.exec(line))) {
-      step = { env: {}, with: {} };
-      if (m[1] === 'uses') job.uses.push(Object.assign(step, { uses: m[2] }));
-      if (m[1] === 'run') job.runs.push(Object.assign(step, { run: m[2] }));
-      map = undefined;
-    } else if (step && (m = /^ {8}(uses|run|shell): (.*)$/.exec(line))) {
-      step[m[1]] = m[2];
-      if (m[1] === 'uses') job.uses.push(step);
-      if (m[1] === 'run') job.runs.push(step);
-      assert.notStrictEqual(m[2], '|', `${job.name}: one command per step, on one line`);
-    } else if (step && (m = /^ {8}(env|with):$/.exec(line))) {
-      map = step[m[1]];
-    } else if (map && (m = /^ {10}([\w-]+): (.*)$/.exec(line))) {
-      map[m[1]] = m[2];
-    }
-  }
-  return jobs;
-}
-
-const all = files.map((file) => ({ file, jobs: jobsOf(fs.readFileSync(path.join(WORKFLOWS, file), 'utf8')) }));
-const jobs = all.flatMap((w) => w.jobs);
-const onRunner = (runner) => jobs.filter((j) => j.runsOn === runner);
-const commands = (job) => job.runs.map((s) => s.run);
+// Every job of every workflow: { name, ...the job's own keys }, each step
+// with `with` and `env` as maps (empty when absent).
+const jobs = files.flatMap((file) => {
+  const { jobs: all = {} } = YAML.parse(fs.readFileSync(path.join(WORKFLOWS, file), 'utf8'));
+  return Object.entries(all).map(([name, job]) => ({
+    ...job,
+    name,
+    steps: (job.steps || []).map((s) => ({ ...s, with: s.with || {}, env: s.env || {} })),
+  }));
+});
+const onRunner = (runner) => jobs.filter((j) => j['runs-on'] === runner);
+const commands = (job) => job.steps.filter((s) => s.run !== undefined).map((s) => s.run);
+const uses = (job, action) => job.steps.filter((s) => s.uses && s.uses.startsWith(`${action}@`));
+const linuxJob = () => jobs.find((j) => commands(j).includes('bash .ci/run'));
+const releaseJob = () => jobs.find((j) => commands(j).some((c) => c.startsWith('node scripts/pack.js')));
 
 test('the workflows exist', () => {
   assert.ok(files.length > 0, `no workflow under ${WORKFLOWS}`);
@@ -90,6 +62,7 @@ const PLATFORMS = [
     'bash scripts/test.sh --no-build',
   ], 'win32-x64'],
 ];
+const realPlatformJobs = () => PLATFORMS.map(([runner]) => onRunner(runner)[0]);
 
 test('each platform job: its runner, its preset, its suites, its prebuilds', async (t) => {
   for (const [runner, wanted, platform] of PLATFORMS) {
@@ -100,49 +73,126 @@ test('each platform job: its runner, its preset, its suites, its prebuilds', asy
       for (const command of [...wanted, 'node scripts/gather-prebuilds.js']) {
         assert.ok(commands(job).includes(command), `${job.name} runs ${command}`);
       }
-      const upload = job.uses.find((s) => s.uses.startsWith('actions/upload-artifact@'));
+      const upload = uses(job, 'actions/upload-artifact').find((s) => s.with.name === `prebuilds-${platform}`);
       assert.ok(upload, `${job.name} uploads its prebuilds`);
-      assert.strictEqual(upload.with.name, `prebuilds-${platform}`);
       assert.strictEqual(upload.with.path, `packages/*/prebuilds/${platform}/`);
+      // One upload of a name per run: the job's matrix runs it on one line only.
+      assert.match(String(upload.if), /matrix\.node == \d+/, 'the prebuilds come from one matrix entry');
+      assert.ok(uses(job, 'actions/upload-artifact').some((s) => s.with.name === `symbols-${platform}`), `${job.name} keeps its symbols`);
     });
   }
 });
 
 test('the Windows job tests the mingw-w64 build and both MSVC builds', () => {
   const [job] = onRunner('windows-2022');
-  const tested = job.runs.filter((s) => s.run.startsWith('bash scripts/test.sh')).map((s) => s.env.WINDOWS_BUILD || 'build/windows-x64');
+  const tested = job.steps.filter((s) => /^bash scripts\/test\.sh/.test(s.run || '')).map((s) => s.env.WINDOWS_BUILD || 'build/windows-x64');
   const dirOf = (name) => PRESETS.find((p) => p.name === name).binaryDir.replace('${sourceDir}/', '');
   assert.deepStrictEqual(tested, ['windows-mingw', 'windows-msvc', 'windows-msvc-debug'].map(dirOf));
-  // mingw-w64 from MSYS2 builds in MSYS2's shell; MSVC from a developer prompt.
-  assert.strictEqual(job.runs.find((s) => s.run.endsWith('--preset windows-mingw')).shell, 'msys2 {0}');
-  assert.ok(job.uses.some((s) => s.uses.startsWith('msys2/setup-msys2@')));
-  assert.ok(job.uses.some((s) => s.uses.startsWith('ilammy/msvc-dev-cmd@')));
+  // mingw-w64 from MSYS2 builds in MSYS2's shell; MSVC in the developer
+  // prompt's environment, set up before its builds by our own script.
+  assert.strictEqual(job.steps.find((s) => s.run === 'bash scripts/build.sh --preset windows-mingw').shell, 'msys2 {0}');
+  assert.strictEqual(uses(job, 'msys2/setup-msys2').length, 1);
+  const order = commands(job);
+  assert.ok(order.indexOf('bash scripts/msvc-env.sh') !== -1, 'the MSVC environment is set up');
+  assert.ok(order.indexOf('bash scripts/msvc-env.sh') < order.indexOf('bash scripts/build.sh --preset windows-msvc'));
 });
 
-test('the Linux job is .ci/run on Debian 12', () => {
-  const linux = jobs.filter((j) => commands(j).includes('bash .ci/run'));
-  assert.strictEqual(linux.length, 1);
-  assert.strictEqual(linux[0].container, 'debian:12');
+test('the Linux job is .ci/run on Debian 12 and gathers the Linux prebuild', () => {
+  const job = linuxJob();
+  assert.ok(job, 'a job runs bash .ci/run');
+  assert.strictEqual(job.container.image, 'debian:12');
   // Root raises priorities in pomerine's suite: Docker drops that capability.
-  assert.match(linux[0].containerOptions || '', /--cap-add=SYS_NICE/);
+  assert.match(job.container.options || '', /--cap-add=SYS_NICE/);
+  const upload = uses(job, 'actions/upload-artifact').find((s) => s.with.name === 'prebuilds-linux-x64');
+  assert.strictEqual(upload && upload.with.path, 'packages/*/prebuilds/linux-x64/');
 });
 
-test('the release gathers the three prebuild artifacts after every platform job and packs', () => {
-  const release = jobs.find((j) => commands(j).includes('npm run pack'));
-  assert.ok(release, 'a job runs npm run pack');
-  const needs = release.needs.replace(/[[\]\s]/g, '').split(',');
-  for (const job of [...PLATFORMS.map(([runner]) => onRunner(runner)[0]), jobs.find((j) => commands(j).includes('bash .ci/run'))]) {
-    assert.ok(needs.includes(job.name), `release needs ${job.name}`);
+test('the release gathers every prebuild artifact after every platform job, packs refusing gaps, and keeps the symbols', () => {
+  const release = releaseJob();
+  assert.ok(release, 'a job runs scripts/pack.js');
+  assert.ok(commands(release).includes('node scripts/pack.js --require-all'));
+  for (const job of [...realPlatformJobs(), linuxJob()]) {
+    assert.ok(release.needs.includes(job.name), `release needs ${job.name}`);
   }
-  const download = release.uses.find((s) => s.uses.startsWith('actions/download-artifact@'));
-  assert.deepStrictEqual(download.with, { pattern: 'prebuilds-*', path: 'packages', 'merge-multiple': 'true' });
+  const downloads = uses(release, 'actions/download-artifact').map((s) => s.with);
+  assert.deepStrictEqual(downloads.find((w) => w.pattern === 'prebuilds-*'), { pattern: 'prebuilds-*', path: 'packages', 'merge-multiple': true });
+  const symbols = downloads.find((w) => w.pattern === 'symbols-*');
+  assert.ok(symbols, 'the platform jobs\' symbols are downloaded');
+  const upload = uses(release, 'actions/upload-artifact').find((s) => s.with.name === 'symbols');
+  assert.ok(upload, 'the release keeps the symbols as an artifact of their own');
+  assert.strictEqual(upload.with.path.replace(/\/$/, ''), symbols.path.replace(/\/$/, ''));
+});
+
+// The lowest major of each action that runs on the runners' current
+// JavaScript runtime (node24); anything else used must be listed here too,
+// so that an unmaintained action cannot slip in.
+const ACTIONS = {
+  'actions/checkout': 5,
+  'actions/setup-node': 5,
+  'actions/upload-artifact': 6,
+  'actions/download-artifact': 7,
+  'msys2/setup-msys2': 2,
+};
+
+test('every action is a maintained one, on a current major', () => {
+  for (const job of jobs) {
+    for (const step of job.steps.filter((s) => s.uses)) {
+      const [, action, major] = /^([\w.-]+\/[\w.-]+)@v(\d+)$/.exec(step.uses) || [];
+      assert.ok(action in ACTIONS, `${job.name}: ${step.uses} is not a known maintained action at a major tag`);
+      assert.ok(Number(major) >= ACTIONS[action], `${job.name}: ${step.uses} is older than v${ACTIONS[action]}`);
+    }
+  }
+});
+
+// The Node lines the packages support: the real platforms test each; nothing
+// runs on an older one.
+const NODE_LINES = [22, 24, 26];
+
+test('the real platforms test every supported Node line, and no job sets up an older one', async (t) => {
+  for (const job of realPlatformJobs()) {
+    await t.test(job.name, () => {
+      assert.deepStrictEqual(job.strategy.matrix.node, NODE_LINES);
+      assert.ok(job.strategy['fail-fast'] === false, 'one line failing does not cancel the others');
+      for (const step of uses(job, 'actions/setup-node')) assert.strictEqual(step.with['node-version'], '${{ matrix.node }}');
+    });
+  }
+  for (const job of jobs) {
+    for (const step of uses(job, 'actions/setup-node')) {
+      const version = step.with['node-version'];
+      if (typeof version === 'number') assert.ok(version >= NODE_LINES[0], `${job.name}: node ${version} is past its end of life`);
+    }
+  }
+});
+
+// What a failed run leaves behind: each suite step writes a report beside
+// the spec output, and a step that runs on failure uploads those reports and
+// the builds' logs, under a name of its own per matrix entry.
+test('every macOS and Windows job keeps its suites\' reports and logs when it fails', async (t) => {
+  for (const job of realPlatformJobs()) {
+    await t.test(job.name, () => {
+      const keep = uses(job, 'actions/upload-artifact').filter((s) => /\b(failure|always)\(\)/.test(String(s.if || '')));
+      assert.strictEqual(keep.length, 1, 'one upload that runs on failure');
+      const [step] = keep;
+      assert.match(step.with.name, /\$\{\{ matrix\.node \}\}/, 'a name per matrix entry');
+      const globs = step.with.path.split('\n').map((l) => l.trim()).filter(Boolean);
+      assert.ok(globs.some((g) => g.startsWith('build/')), 'the builds\' logs');
+      const suites = job.steps.filter((s) => /^bash scripts\/test\.sh/.test(s.run || ''));
+      const reports = suites.map((s) => /--test-reporter-destination=(suites-[\w-]+\.xml)(?:\s|$)/.exec(s.env.NODE_OPTIONS || ''));
+      assert.ok(reports.every(Boolean), 'every suite step writes a report');
+      assert.strictEqual(new Set(reports.map((m) => m[1])).size, reports.length, 'a report file per suite step');
+      assert.ok(globs.includes('suites-*.xml'), 'the reports are kept');
+      assert.ok(job.steps.indexOf(step) > Math.max(...suites.map((s) => job.steps.indexOf(s))), 'kept after the last suite');
+      // A later build's suites still run (and report) after an earlier one failed.
+      for (const s of suites.slice(1)) assert.match(String(s.if), /failure\(\)/, `${s.name} runs after a failure`);
+    });
+  }
 });
 
 // Every command is one of the project's entry points (or the package
 // manager's install, or git's own setting before a checkout).
-const ENTRY = /^(bash (scripts\/[\w.-]+\.sh|\.ci\/run)( [\w./-]+)*|node scripts\/[\w.-]+\.js|npm ci( --[\w-]+)*|npm run [\w-]+|git config --global [\w.]+ \w+)$/;
+const ENTRY = /^(bash (scripts\/[\w.-]+\.sh|\.ci\/run)( [\w./-]+)*|node scripts\/[\w.-]+\.js( --[\w-]+)*|npm ci( --[\w-]+)*|npm run [\w-]+|git config --global [\w.]+ \w+)$/;
 
-test('every step runs one of the project\'s own scripts', () => {
+test('every step runs one of the project\'s own scripts, one command per step', () => {
   for (const job of jobs) {
     for (const command of commands(job)) assert.match(command, ENTRY, `${job.name}: ${command}`);
   }

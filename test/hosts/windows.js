@@ -23,19 +23,37 @@ function windowsEnv(env) {
   return { ...full, ...env };
 }
 
-// Runs a Windows program (node.exe unless `file` says otherwise).
+// This process's directory (the outputs, renamed copies), removed by stop().
+let dir;
+const ownDir = () => dir || (dir = fs.mkdtempSync(path.join(os.tmpdir(), 'windows-host-')));
+let outputs = 0;
+// Runs a Windows program (node.exe unless `file` says otherwise) with its
+// standard output and error on regular files, read after it exits, as the
+// Wine host does: the batch runner cuts each call's output at the file's
+// size, which a pipe does not have.
 function runProgram(file, args, { env = {}, timeout = 60000, cwd } = {}) {
-  const done = spawnSync(file, args, {
-    env: windowsEnv({ PATH: process.env.PATH, ...env }),
-    encoding: 'buffer',
-    timeout,
-    cwd,
-    // No windowsHide: its hidden show state would also reach the first
-    // window the child shows, which the window suites need visible.
-    maxBuffer: 64 * 1024 * 1024,
+  const base = path.join(ownDir(), `out-${process.pid}-${++outputs}`);
+  const fds = [fs.openSync(`${base}.stdout`, 'w+'), fs.openSync(`${base}.stderr`, 'w+')];
+  let done;
+  try {
+    done = spawnSync(file, args, {
+      env: windowsEnv({ PATH: process.env.PATH, ...env }),
+      stdio: ['ignore', ...fds],
+      timeout,
+      cwd,
+      // No windowsHide: its hidden show state would also reach the first
+      // window the child shows, which the window suites need visible.
+    });
+  } finally {
+    fds.forEach((fd) => fs.closeSync(fd));
+  }
+  const [stdout, stderr] = ['stdout', 'stderr'].map((name) => {
+    const bytes = fs.readFileSync(`${base}.${name}`);
+    fs.rmSync(`${base}.${name}`, { force: true });
+    return bytes;
   });
   if (done.error && done.error.code !== 'ETIMEDOUT') throw done.error;
-  return { stdout: done.stdout, stderr: done.stderr.toString('utf8'), status: done.status, signal: done.signal };
+  return { stdout, stderr: stderr.toString('utf8'), status: done.status, signal: done.signal };
 }
 
 // The harness's host interface. `exe` runs node.exe under another file name.
@@ -43,12 +61,9 @@ function run({ childScript, env, timeout, exe }) {
   return runProgram(exe || NODE_EXE, [childScript], { env, timeout });
 }
 
-let dir;
-// A copy of node.exe under another file name, in a directory of this
-// process's own (removed by stop()).
+// A copy of node.exe under another file name, in this process's directory.
 function renamedNode(name) {
-  if (!dir) dir = fs.mkdtempSync(path.join(os.tmpdir(), 'windows-host-'));
-  return copyAs(NODE_EXE, path.join(dir, path.basename(name)));
+  return copyAs(NODE_EXE, path.join(ownDir(), path.basename(name)));
 }
 
 function stop() {

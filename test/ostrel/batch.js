@@ -132,6 +132,8 @@ function runBatch(cases, { env = {}, name = 'table', data, fixture, timeout } = 
     const ran = r.results.slice(0, -1);
     const head = r.results[r.results.length - 1] || {};
     if (ran.length !== run.length) throw new Error(`child ended after ${ran.length} of ${run.length} cases\n${r.stderr}`);
+    // -1: standard output has no size (a pipe), so no case's output can be cut.
+    if (!(head.prelude >= 0)) throw new Error(`the child's standard output is not a file (OutputOffset answered ${head.prelude})`);
     // The cases that ran are `run`, in table order.
     let next = 0;
     const outcomes = cases.map((c) => (holdsHere(c) ? ran[next++] : undefined));

@@ -3,6 +3,8 @@
 #include <windows.h>
 #include <delayimp.h>
 
+#include <cstdio>
+
 #include "napi_utils.h"
 
 #include "focus.hpp"
@@ -41,11 +43,30 @@ PfnDliHook __pfnDliNotifyHook2 = hostHook;
   X(IsRegistryKeyExists) X(GetRegistryKeyValues) X(DeleteRegistryKey) X(LoadHive)  \
   X(UnloadHive) X(GetSubkeys) X(DeleteRegistryKeyTree) X(SaveRegistryKey)
 
+#if defined(_MSC_VER) && !defined(_DLL)
+// With the static C runtime (MSVC /MT) this DLL's stdout buffer is its own:
+// nothing else in the process can flush it, and it is written out only when
+// the process ends normally. Each call's lines, and the load's, are flushed
+// before control returns to JavaScript, so they reach the output in the
+// order the host wrote around them.
+static void flushOutput() { std::fflush(stdout); }
+template <napi_callback inner>
+static napi_value flushed(napi_env env, napi_callback_info info) {
+  napi_value result = inner(env, info);
+  flushOutput();
+  return result;
+}
+#define OSTREL_ENTRY(Name) {#Name, &flushed<&napi_utils::callback<addon_##Name>>},
+#else
+static void flushOutput() {}
 #define OSTREL_ENTRY(Name) NAPI_UTILS_EXPORT(Name),
+#endif
 static const napi_utils::Export exports[] = {OSTREL_EXPORTS(OSTREL_ENTRY)};
 
 static Napi::Object Initialize(Napi::Env env, Napi::Object target) {
-  return napi_utils::Initialize(env, target, "ostrel", exports);
+  Napi::Object done = napi_utils::Initialize(env, target, "ostrel", exports);
+  flushOutput();
+  return done;
 }
 
 NAPI_UTILS_REGISTER(Initialize)

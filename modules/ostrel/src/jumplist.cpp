@@ -11,9 +11,13 @@
 
 #include <windows.h>
 #include <objbase.h>
-#include <propkey.h>
 #include <propvarutil.h>
 #include <shobjidl.h>
+// The property keys used here are defined in this file (INITGUID when
+// <propkey.h> is read): MSVC's headers only declare them and its libraries
+// define none; mingw-w64's library copy is then not needed.
+#include <initguid.h>
+#include <propkey.h>
 
 #include <cstdio>
 #include <cstring>

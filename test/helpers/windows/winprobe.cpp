@@ -3,8 +3,8 @@
 // so a fault in ostrel cannot hide itself:
 // - HandleCount(): the process's open handles (see below); the one handle
 //   witness of every ostrel suite.
-// - OutputOffset(): flushes the C runtime's standard output and answers its
-//   size, so each call's output can be cut out of one child's output.
+// - OutputOffset(): flushes the C runtimes' standard output and answers the
+//   size of its file, so each call's output can be cut out of one child's output.
 // - Privileges(): which of the backup and restore privileges are enabled.
 // - SetPrivilege(name, enable): changes one before a call.
 // - RemovePrivilege(name): takes it out of the token for good, as the token
@@ -235,10 +235,23 @@ static Napi::Value HandleCount(const Napi::CallbackInfo& info) {
   return Napi::Number::New(info.Env(), table);
 }
 
-// ostrel prints through the C runtime's stdout (both link msvcrt): flush it
-// and answer the size of the file it goes to.
+// Every C runtime in the process that ostrel's lines may wait in, flushed:
+// this DLL's own (msvcrt, which a mingw-w64 ostrel shares) and the shared
+// Universal CRT of a build linked with the DLL runtime (/MD), whose fflush
+// takes NULL for "every output stream". A static runtime (/MT) lives inside
+// its DLL, out of reach; the MSVC build flushes its own after each call.
+// Then the size of the file standard output goes to (the hosts give the
+// child a file; on a pipe the answer is -1).
+static void flushRuntimes() {
+  fflush(nullptr);
+  if (HMODULE ucrt = GetModuleHandleW(L"ucrtbase.dll")) {
+    using Flush = int(__cdecl*)(FILE*);
+    if (auto flush = reinterpret_cast<Flush>(reinterpret_cast<void*>(GetProcAddress(ucrt, "fflush")))) flush(nullptr);
+  }
+}
+
 static Napi::Value OutputOffset(const Napi::CallbackInfo& info) {
-  fflush(stdout);
+  flushRuntimes();
   LARGE_INTEGER size;
   if (!GetFileSizeEx(GetStdHandle(STD_OUTPUT_HANDLE), &size)) return Napi::Number::New(info.Env(), -1);
   return Napi::Number::New(info.Env(), double(size.QuadPart));
