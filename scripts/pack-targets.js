@@ -51,6 +51,9 @@ function binaryTargets(bytes) {
   return [];
 }
 
+// A file as messages name it: relative inside the checkout, else absolute.
+const shown = (file) => (path.relative(ROOT, file).startsWith('..') ? file : path.relative(ROOT, file));
+
 // Throws unless `file` is a binary for `target`.
 function checkBinary(file, target) {
   const fd = fs.openSync(file, 'r');
@@ -64,8 +67,7 @@ function checkBinary(file, target) {
   const targets = binaryTargets(head.subarray(0, length));
   if (!targets.includes(target)) {
     const what = targets.length ? `a binary for ${targets.join(', ')}` : 'no binary this project packages';
-    const shown = path.relative(ROOT, file).startsWith('..') ? file : path.relative(ROOT, file);
-    throw new Error(`${shown} is ${what}, not one for ${target}`);
+    throw new Error(`${shown(file)} is ${what}, not one for ${target}`);
   }
 }
 
@@ -91,4 +93,4 @@ function dirOption(args, name) {
   return path.resolve(args[at + 1]);
 }
 
-module.exports = { ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, prebuildPath, copyChecked, tarballBase, dirOption };
+module.exports = { ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, shown, prebuildPath, copyChecked, tarballBase, dirOption };
