@@ -19,22 +19,34 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const { ROOT, PACKAGES, listPackages, prebuildPath, checkBinary, copyChecked, shown, dirOption } = require('./pack-targets');
 
-// The command that writes a copy without symbol tables, per target: the
-// platform's own strip (mingw's for PE files off Windows); `-x` on a Mac
-// keeps the global symbols a bundle needs.
-function stripCommand(target) {
+// The commands that write `dest`, a copy of `source` without symbol tables,
+// per target: the platform's own strip (mingw's for PE files off Windows,
+// the MSYS2 MinGW shell's on Windows); `-x` on a Mac keeps the global
+// symbols a bundle needs, and the copy is signed again (ad hoc), since
+// changing a Mach-O file voids the signature that arm64 requires. null
+// where this machine has no strip for the target.
+function stripSteps(target, source, dest) {
   const os = target.split('-')[0];
-  if (os === 'darwin') return process.platform === 'darwin' ? ['strip', '-x'] : null;
-  if (os === 'win32') return [process.platform === 'win32' ? 'strip' : 'x86_64-w64-mingw32-strip', '--strip-all'];
-  if (os === 'linux') return process.platform === 'linux' ? ['strip', '--strip-all'] : null;
+  if (os === 'darwin' && process.platform === 'darwin') {
+    return [['strip', '-x', '-o', dest, source], ['codesign', '--force', '--sign', '-', dest]];
+  }
+  if (os === 'win32') return [[process.platform === 'win32' ? 'strip' : 'x86_64-w64-mingw32-strip', '--strip-all', '-o', dest, source]];
+  if (os === 'linux' && process.platform === 'linux') return [['strip', '--strip-all', '-o', dest, source]];
   return null;
 }
 
 function stripTo(source, target, dest) {
-  const command = stripCommand(target);
-  if (!command) throw new Error(`${target} binaries cannot be stripped on ${process.platform}: gather them where they are built, or pass --no-strip`);
+  const steps = stripSteps(target, source, dest);
+  if (!steps) throw new Error(`${target} binaries cannot be stripped on ${process.platform}: gather them where they are built, or pass --no-strip`);
   fs.mkdirSync(path.dirname(dest), { recursive: true });
-  execFileSync(command[0], [...command.slice(1), '-o', dest, source], { stdio: ['ignore', 'ignore', 'pipe'] });
+  for (const [file, ...args] of steps) {
+    try {
+      execFileSync(file, args, { stdio: ['ignore', 'ignore', 'pipe'] });
+    } catch (error) {
+      const why = error.code === 'ENOENT' ? 'is not on PATH' : `failed: ${String(error.stderr || error.message).trim()}`;
+      throw new Error(`${file} ${why} (stripping the ${target} binary into ${shown(dest)})`);
+    }
+  }
   checkBinary(dest, target);
 }
 
@@ -77,4 +89,4 @@ if (require.main === module) {
   }
 }
 
-module.exports = { gather, stripCommand };
+module.exports = { gather };

@@ -12,6 +12,7 @@ const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const { Worker } = require('worker_threads');
 const { ROOT } = require('../harness');
 const { binaryTargets } = require('../../scripts/pack-targets');
 const { gather } = require('../../scripts/gather-prebuilds');
@@ -203,6 +204,20 @@ test('loader', { skip: process.platform === 'linux' && process.arch === 'x64' ? 
         assert.strictEqual(fs.existsSync(path.join(file, 'ran')), false, 'the folder\'s index.js ran');
       });
     }
+  });
+  await t.test('in worker threads at once: each loads the checked prebuild or gets the coded error', async (t) => {
+    const good = installed(path.join(scratch(t), 'good'), 'pomerine', { 'linux-x64': pomerine() });
+    const bad = installed(path.join(scratch(t), 'bad'), 'pomerine', { 'linux-x64': pomerine() }, { 'linux-x64': broken });
+    const code = `const { parentPort, workerData } = require('worker_threads');
+      try { parentPort.postMessage(require(workerData).SetPriority(2 ** 31 - 1)); } catch (e) { parentPort.postMessage(e.code); }`;
+    const inWorker = (dir) => new Promise((resolve, reject) => {
+      const worker = new Worker(code, { eval: true, workerData: dir });
+      worker.once('message', resolve).once('error', reject);
+    });
+    const answers = await Promise.all([good, bad, good, bad, good].map(inWorker));
+    const ok = 'getpriority ERROR: No such process';
+    assert.deepStrictEqual(answers, [ok, 'ERR_ADDON_BAD_BUILD', ok, 'ERR_ADDON_BAD_BUILD', ok]);
+    assert.strictEqual(require(good).SetPriority(2 ** 31 - 1), ok);
   });
   await t.test('in a source checkout the fixed build path comes first', (t) => {
     const checkout = scratch(t);
