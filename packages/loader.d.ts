@@ -19,7 +19,7 @@ export interface AddonNoBuildError extends Error, AddonLoadErrorFields {
   code: 'ERR_ADDON_NO_BUILD';
 }
 
-/** The target's binary is missing, not a regular file, or not the one the package shipped (size, SHA-256); nothing was loaded. */
+/** The target's binary is missing, not a regular file, or not the one the package shipped (size, SHA-256); nothing was loaded: "<addon>'s build for <target> is damaged (built for <builds>): <file> <what is wrong>; nothing was loaded". */
 export interface AddonBadBuildError extends Error, AddonLoadErrorFields {
   code: 'ERR_ADDON_BAD_BUILD';
   /** The binary that failed the check. */

@@ -81,15 +81,13 @@ function load(dir) {
     if (isFile(local)) return open(local);
   }
   const record = builds[target] && shipped[target];
-  if (!record) {
-    const have = fields.builds.join(', ') || 'none';
-    throw addonError('ERR_ADDON_NO_BUILD', `${binary} has no build for ${target} (built for ${have})`, fields);
-  }
+  const have = fields.builds.join(', ') || 'none';
+  if (!record) throw addonError('ERR_ADDON_NO_BUILD', `${binary} has no build for ${target} (built for ${have})`, fields);
   const prebuild = path.join(dir, 'prebuilds', target, file);
   const wrong = damage(prebuild, record);
   if (wrong) {
-    throw addonError('ERR_ADDON_BAD_BUILD', `${binary}'s build for ${target} is damaged: ${prebuild} ${wrong}; nothing was loaded`,
-      { ...fields, file: prebuild });
+    const message = `${binary}'s build for ${target} is damaged (built for ${have}): ${prebuild} ${wrong}; nothing was loaded`;
+    throw addonError('ERR_ADDON_BAD_BUILD', message, { ...fields, file: prebuild });
   }
   return open(prebuild);
 }

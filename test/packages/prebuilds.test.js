@@ -195,7 +195,7 @@ test('loader', { skip: process.platform === 'linux' && process.arch === 'x64' ? 
         const file = path.join(dir, 'prebuilds', 'linux-x64', 'pomerine.node');
         assert.throws(() => require(dir), (error) => {
           assert.deepStrictEqual([error.code, error.addon, error.target, error.builds, error.file], ['ERR_ADDON_BAD_BUILD', 'pomerine', 'linux-x64', ['linux-x64'], file]);
-          const [, said] = error.message.match(/^pomerine's build for linux-x64 is damaged: (.*); nothing was loaded$/) || [];
+          const [, said] = error.message.match(/^pomerine's build for linux-x64 is damaged \(built for linux-x64\): (.*); nothing was loaded$/) || [];
           assert.ok(said && said.startsWith(`${file} `), error.message);
           if (typeof problem === 'string') assert.strictEqual(said.slice(file.length + 1), problem);
           else assert.match(said.slice(file.length + 1), problem);
