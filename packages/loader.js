@@ -36,7 +36,9 @@ function damage(file, record) {
   try {
     fd = fs.openSync(file, 'r');
   } catch (error) {
-    return error.code === 'ENOENT' ? 'is missing' : `cannot be read (${error.code})`;
+    // Windows refuses to open a folder at all (EISDIR).
+    const why = { ENOENT: 'is missing', EISDIR: 'is not a regular file' }[error.code];
+    return why || `cannot be read (${error.code})`;
   }
   try {
     const stat = fs.fstatSync(fd);

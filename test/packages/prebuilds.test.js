@@ -146,6 +146,30 @@ function installed(root, name, shipped = {}, files = shipped) {
   return dir;
 }
 
+// Prebuilds that are not what a package shipped (`good`), with what the
+// loader says is wrong with each: [name, bytes or maker, problem].
+function damagedCases(good, other) {
+  const flipped = Buffer.from(good);
+  flipped[flipped.length >> 1] ^= 0xff;
+  // A folder that require would take for a package: its JavaScript must never run.
+  const folder = (file) => {
+    put(path.join(file, 'index.js'), "require('fs').writeFileSync(require('path').join(__dirname, 'ran'), 'ran');");
+    put(path.join(file, 'package.json'), '{"main":"index.js"}');
+  };
+  return [
+    ['a truncated copy (an interrupted install)', good.subarray(0, 4096), `holds 4096 bytes, not the ${good.length} the package shipped`],
+    ['the binary of another package', other, `holds ${other.length} bytes, not the ${good.length} the package shipped`],
+    ['the same size, one byte changed', flipped, 'is not the file the package shipped (its SHA-256 differs)'],
+    ['a folder holding an index.js', folder, 'is not a regular file'],
+    ['no file', () => {}, 'is missing'],
+  ];
+}
+
+const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
+// The whole message of a damaged build of `addon` that shipped only `target`.
+const damagedMessage = (addon, target, file, problem) => new RegExp(
+  `^${escape(`${addon}'s build for ${target} is damaged (built for ${target}): ${file} ${problem}; nothing was loaded`)}$`);
+
 test('loader', { skip: process.platform === 'linux' && process.arch === 'x64' ? false : 'cases written for linux-x64' }, async (t) => {
   const pomerine = () => fs.readFileSync(build('linux-v3', 'pomerine'));
   const broken = Buffer.from('not a binary');
@@ -175,30 +199,13 @@ test('loader', { skip: process.platform === 'linux' && process.arch === 'x64' ? 
   });
   await t.test('a prebuild that is not what the package shipped: ERR_ADDON_BAD_BUILD naming the file, nothing loaded', async (t) => {
     const good = pomerine();
-    const flipped = Buffer.from(good);
-    flipped[flipped.length >> 1] ^= 0xff;
-    // A folder that require would take for a package: its JavaScript must never run.
-    const folder = (file) => {
-      put(path.join(file, 'index.js'), "require('fs').writeFileSync(require('path').join(__dirname, 'ran'), 'ran');");
-      put(path.join(file, 'package.json'), '{"main":"index.js"}');
-    };
-    const cases = [
-      ['a truncated copy (an interrupted install)', good.subarray(0, 4096), `holds 4096 bytes, not the ${good.length} the package shipped`],
-      ['the binary of another package', fs.readFileSync(build('linux-v3', 'quietude')), /^holds \d+ bytes, not the \d+ the package shipped$/],
-      ['the same size, one byte changed', flipped, 'is not the file the package shipped (its SHA-256 differs)'],
-      ['a folder holding an index.js', folder, 'is not a regular file'],
-      ['no file', () => {}, 'is missing'],
-    ];
-    for (const [name, bytes, problem] of cases) {
+    for (const [name, bytes, problem] of damagedCases(good, fs.readFileSync(build('linux-v3', 'quietude')))) {
       await t.test(name, (t) => {
         const dir = installed(scratch(t), 'pomerine', { 'linux-x64': good }, { 'linux-x64': bytes });
         const file = path.join(dir, 'prebuilds', 'linux-x64', 'pomerine.node');
         assert.throws(() => require(dir), (error) => {
           assert.deepStrictEqual([error.code, error.addon, error.target, error.builds, error.file], ['ERR_ADDON_BAD_BUILD', 'pomerine', 'linux-x64', ['linux-x64'], file]);
-          const [, said] = error.message.match(/^pomerine's build for linux-x64 is damaged \(built for linux-x64\): (.*); nothing was loaded$/) || [];
-          assert.ok(said && said.startsWith(`${file} `), error.message);
-          if (typeof problem === 'string') assert.strictEqual(said.slice(file.length + 1), problem);
-          else assert.match(said.slice(file.length + 1), problem);
+          assert.match(error.message, damagedMessage('pomerine', 'linux-x64', file, problem));
           return true;
         });
         assert.strictEqual(fs.existsSync(path.join(file, 'ran')), false, 'the folder\'s index.js ran');
@@ -234,5 +241,39 @@ test('loader', { skip: process.platform === 'linux' && process.arch === 'x64' ? 
     put(path.join(app, 'build', 'linux-v3', 'pomerine.node'), pomerine());
     const dir = installed(app, 'pomerine');
     assert.throws(() => require(dir), { code: 'ERR_ADDON_NO_BUILD', message: 'pomerine has no build for linux-x64 (built for none)' });
+  });
+});
+
+// The Windows package in the Windows node.exe: the same checks on Windows
+// paths (a folder cannot even be opened there).
+const wineLane = process.platform !== 'linux' ? 'the Wine lane runs on Linux' : built(build('windows-x64', 'ostrel'));
+test('loader in the Windows node.exe under Wine: the checked prebuild loads, damaged ones are refused', { skip: wineLane }, (t) => {
+  const { runScenario } = require('../harness');
+  const wine = require('../hosts/wine');
+  const good = fs.readFileSync(build('windows-x64', 'ostrel'));
+  const cases = [['the shipped binary', good, null], ...damagedCases(good, fs.readFileSync(build('windows-x64', 'winprobe')))];
+  const root = scratch(t);
+  const dirs = cases.map(([, bytes], i) => installed(path.join(root, String(i)), 'ostrel', { 'win32-x64': good }, { 'win32-x64': bytes }));
+  const r = runScenario({
+    host: 'wine',
+    env: { DIRS: JSON.stringify(dirs.map(wine.toHostPath)) },
+    scenario: `(addon, record, require) => {
+      for (const dir of JSON.parse(process.env.DIRS)) {
+        try {
+          record(['loaded', Object.keys(require(dir)).length]);
+        } catch (e) {
+          record([e.code, e.message, e.file]);
+        }
+      }
+    }`,
+  });
+  assert.strictEqual(r.failure, null);
+  cases.forEach(([name, , problem], i) => {
+    const file = `${wine.toHostPath(dirs[i])}\\prebuilds\\win32-x64\\ostrel.node`;
+    if (!problem) return assert.deepStrictEqual(r.results[i], ['loaded', 20], name);
+    const [code, message, named] = r.results[i];
+    assert.deepStrictEqual([code, named], ['ERR_ADDON_BAD_BUILD', file], name);
+    assert.match(message, damagedMessage('ostrel', 'win32-x64', file, problem), name);
+    assert.strictEqual(fs.existsSync(path.join(dirs[i], 'prebuilds', 'win32-x64', 'ostrel.node', 'ran')), false, name);
   });
 });
