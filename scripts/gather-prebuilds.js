@@ -17,7 +17,7 @@
 const fs = require('fs');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { ROOT, PACKAGES, listPackages, prebuildPath, checkBinary, copyChecked, shown, dirOption } = require('./pack-targets');
+const { ROOT, PACKAGES, listPackages, prebuildPath, checkBinary, copyChecked, shown, checkOptions, dirOption } = require('./pack-targets');
 
 // The commands that write `dest`, a copy of `source` without symbol tables,
 // per target: the platform's own strip (mingw's for PE files off Windows,
@@ -75,6 +75,7 @@ function gather({ from = ROOT, to = PACKAGES, symbols = path.join(ROOT, 'dist', 
 if (require.main === module) {
   try {
     const args = process.argv.slice(2);
+    checkOptions(args, { '--from': 1, '--to': 1, '--symbols': 1, '--no-strip': 0 });
     const copied = gather({
       from: dirOption(args, '--from'), to: dirOption(args, '--to'), symbols: dirOption(args, '--symbols'), strip: !args.includes('--no-strip'),
     });

@@ -85,6 +85,15 @@ function copyChecked(source, target, dest) {
 // The start of a package's tarball names: "@scope/name" packs as "scope-name-<version>.tgz".
 const tarballBase = (pkg) => `${pkg.name.replace(/^@/, '').replace('/', '-')}-`;
 
+// Throws on a command-line word that is none of `known` ({ option: number of
+// values it takes }): a mistyped --require-all must not pack a release with
+// gaps in silence.
+function checkOptions(args, known) {
+  for (let i = 0; i < args.length; i += 1 + known[args[i]]) {
+    if (!Object.hasOwn(known, args[i])) throw new Error(`unknown option ${args[i]} (options: ${Object.keys(known).join(', ')})`);
+  }
+}
+
 // The directory after `name` on a command line, resolved; undefined without `name`.
 function dirOption(args, name) {
   const at = args.indexOf(name);
@@ -93,4 +102,6 @@ function dirOption(args, name) {
   return path.resolve(args[at + 1]);
 }
 
-module.exports = { ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, shown, prebuildPath, copyChecked, tarballBase, dirOption };
+module.exports = {
+  ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, shown, prebuildPath, copyChecked, tarballBase, checkOptions, dirOption,
+};

@@ -4,7 +4,7 @@
 //   node scripts/pack.js [--prebuilds <dir>] [--out <dir>] [--require-all]
 // Each package is staged in a temporary directory from an allow-list, so a
 // tarball holds exactly: package.json, the loader (index.js and the shared
-// packages/loader.js), the declarations, the constants, README.md (the
+// packages/loader.js with its declarations), the declarations, the constants, README.md (the
 // addon's part of the repository README), LICENSE and the prebuilds of the
 // package's own targets, each checked to be a binary for its target.
 // Prebuilds come from <dir>/<package>/prebuilds/ (default: packages/, where
@@ -18,7 +18,7 @@ const os = require('os');
 const path = require('path');
 const crypto = require('crypto');
 const { execFileSync } = require('child_process');
-const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, tarballBase, dirOption } = require('./pack-targets');
+const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, tarballBase, checkOptions, dirOption } = require('./pack-targets');
 
 const OWN_FILES = ['index.js', 'index.d.ts', 'constants.js', 'constants.d.ts'];
 const SHARED_FILES = ['loader.js', 'loader.d.ts'];
@@ -146,6 +146,7 @@ function pack({ prebuilds = PACKAGES, out = path.join(ROOT, 'dist'), requireAll 
 if (require.main === module) {
   try {
     const args = process.argv.slice(2);
+    checkOptions(args, { '--prebuilds': 1, '--out': 1, '--require-all': 0 });
     const packed = pack({ prebuilds: dirOption(args, '--prebuilds'), out: dirOption(args, '--out'), requireAll: args.includes('--require-all') });
     for (const p of packed) {
       console.log(`pack: ${p.tarball} holds ${p.prebuilds.join(', ') || 'no binary'}`);

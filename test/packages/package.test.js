@@ -151,6 +151,12 @@ test('a pack with gaps: --require-all fails naming each package and target, a pl
       + '@desktop-addons/quietude (darwin-arm64, darwin-x64); @desktop-addons/screenshot (darwin-arm64, darwin-x64); nothing was packed\n');
     assert.strictEqual(fs.existsSync(out), false);
   });
+  await t.test('a mistyped option packs nothing', () => {
+    const out = path.join(dir, 'typo');
+    const r = packTo(out, '--require-al');
+    assert.deepStrictEqual([r.status, r.stdout, r.stderr, fs.existsSync(out)],
+      [1, '', 'pack: unknown option --require-al (options: --prebuilds, --out, --require-all)\n', false]);
+  });
   await t.test('plain', () => {
     const out = path.join(dir, 'plain');
     const r = packTo(out);
