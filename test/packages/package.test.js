@@ -287,7 +287,7 @@ test('installed by name in the Windows node.exe under Wine', lane, () => {
   assert.strictEqual(r.stdout, '');
 });
 
-test('ES module hosts import the exports and constants by name', lane, () => {
+test('ES module hosts import the exports and constants by name, in every line', lane, async (t) => {
   const { app } = release();
   const probe = path.join(app, 'probe.mjs');
   fs.writeFileSync(probe, [
@@ -296,7 +296,13 @@ test('ES module hosts import the exports and constants by name', lane, () => {
     "import { HKEY_CURRENT_USER } from '@desktop-addons/ostrel/constants';",
     'console.log(JSON.stringify([typeof SetPriority, HKEY_CURRENT_USER, ostrel.REG_DWORD]));',
   ].join('\n'));
-  assert.strictEqual(execFileSync(process.execPath, [probe], { encoding: 'utf8', cwd: app }), '["function",2147483649,4]\n');
+  // The names come from each line's own reading of index.js.
+  for (const line of nodeLines()) {
+    await t.test(line.name, () => {
+      if (line.missing) assert.fail(line.missing);
+      assert.strictEqual(execFileSync(line.exe, [probe], { encoding: 'utf8', cwd: app }), '["function",2147483649,4]\n');
+    });
+  }
   // Every export of the Windows addon is an ES name too (read from index.js,
   // as Node does, without loading the binary).
   const index = fs.readFileSync(path.join(app, 'node_modules', '@desktop-addons', 'ostrel', 'index.js'), 'utf8');
