@@ -66,10 +66,11 @@ const isFile = (file) => {
   }
 };
 
+// What require does with a .node file, without its folder fallback.
 function open(file) {
-  const module = { exports: {} };
-  process.dlopen(module, path.toNamespacedPath(file));
-  return module.exports;
+  const loaded = { exports: {} };
+  process.dlopen(loaded, path.toNamespacedPath(file));
+  return loaded.exports;
 }
 
 function load(dir) {
