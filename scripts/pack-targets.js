@@ -51,6 +51,9 @@ function binaryTargets(bytes) {
   return [];
 }
 
+// A file as messages name it: relative inside the checkout, else absolute.
+const shown = (file) => (path.relative(ROOT, file).startsWith('..') ? file : path.relative(ROOT, file));
+
 // Throws unless `file` is a binary for `target`.
 function checkBinary(file, target) {
   const fd = fs.openSync(file, 'r');
@@ -64,8 +67,7 @@ function checkBinary(file, target) {
   const targets = binaryTargets(head.subarray(0, length));
   if (!targets.includes(target)) {
     const what = targets.length ? `a binary for ${targets.join(', ')}` : 'no binary this project packages';
-    const shown = path.relative(ROOT, file).startsWith('..') ? file : path.relative(ROOT, file);
-    throw new Error(`${shown} is ${what}, not one for ${target}`);
+    throw new Error(`${shown(file)} is ${what}, not one for ${target}`);
   }
 }
 
@@ -83,6 +85,15 @@ function copyChecked(source, target, dest) {
 // The start of a package's tarball names: "@scope/name" packs as "scope-name-<version>.tgz".
 const tarballBase = (pkg) => `${pkg.name.replace(/^@/, '').replace('/', '-')}-`;
 
+// Throws on a command-line word that is none of `known` ({ option: number of
+// values it takes }): a mistyped --require-all must not pack a release with
+// gaps in silence.
+function checkOptions(args, known) {
+  for (let i = 0; i < args.length; i += 1 + known[args[i]]) {
+    if (!Object.hasOwn(known, args[i])) throw new Error(`unknown option ${args[i]} (options: ${Object.keys(known).join(', ')})`);
+  }
+}
+
 // The directory after `name` on a command line, resolved; undefined without `name`.
 function dirOption(args, name) {
   const at = args.indexOf(name);
@@ -91,4 +102,6 @@ function dirOption(args, name) {
   return path.resolve(args[at + 1]);
 }
 
-module.exports = { ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, prebuildPath, copyChecked, tarballBase, dirOption };
+module.exports = {
+  ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, shown, prebuildPath, copyChecked, tarballBase, checkOptions, dirOption,
+};

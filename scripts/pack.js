@@ -1,21 +1,27 @@
 #!/usr/bin/env node
 'use strict';
 // npm run pack: one tarball per addon package, in dist/.
-//   node scripts/pack.js [--prebuilds <dir>] [--out <dir>]
+//   node scripts/pack.js [--prebuilds <dir>] [--out <dir>] [--require-all]
 // Each package is staged in a temporary directory from an allow-list, so a
 // tarball holds exactly: package.json, the loader (index.js and the shared
-// packages/loader.js), the declarations, the constants, README.md (the
+// packages/loader.js with its declarations), the declarations, the constants, README.md (the
 // addon's part of the repository README), LICENSE and the prebuilds of the
 // package's own targets, each checked to be a binary for its target.
 // Prebuilds come from <dir>/<package>/prebuilds/ (default: packages/, where
-// scripts/gather-prebuilds.js puts them).
+// scripts/gather-prebuilds.js puts them). The staged package.json records
+// the size and SHA-256 of each ("desktopAddon.shipped"), which the loader
+// checks before it loads one. Every run says which targets each tarball
+// holds and which it lacks; with --require-all (a release) a lacking target
+// fails the run before anything is packed.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
+const crypto = require('crypto');
 const { execFileSync } = require('child_process');
-const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, tarballBase, dirOption } = require('./pack-targets');
+const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, tarballBase, checkOptions, dirOption } = require('./pack-targets');
 
-const OWN_FILES = ['package.json', 'index.js', 'index.d.ts', 'constants.js', 'constants.d.ts'];
+const OWN_FILES = ['index.js', 'index.d.ts', 'constants.js', 'constants.d.ts'];
+const SHARED_FILES = ['loader.js', 'loader.d.ts'];
 
 // The lines of `text` from the heading line `heading` up to the next heading
 // of the same or a higher level (of any level with `body`: the text before
@@ -41,10 +47,13 @@ function packageReadme(pkg, readme) {
     '',
     '## Install',
     '',
-    `\`npm install ${tarball}\` (no dependencies). The package installs on every platform;`,
-    `\`require('${pkg.name}')\` loads the binary for the running platform and architecture`,
-    `(\`prebuilds/<platform>-<arch>/${pkg.binary}.node\`) and throws an Error naming the builds the`,
-    `package has where there is none. \`require('${pkg.name}/constants')\` loads everywhere.`,
+    `\`npm install ${tarball}\` (no dependencies; Node.js 22 or later). The package installs on`,
+    `every platform; \`require('${pkg.name}')\` loads the binary for the running platform and`,
+    `architecture (\`prebuilds/<platform>-<arch>/${pkg.binary}.node\`, checked against the size and`,
+    `SHA-256 the package shipped) and otherwise throws an Error with \`code\` \`ERR_ADDON_NO_BUILD\``,
+    `(no build for this target; the message names the builds the package has) or`,
+    `\`ERR_ADDON_BAD_BUILD\` (a damaged binary, not loaded). \`require('${pkg.name}/constants')\` loads`,
+    `everywhere.`,
     '',
     '## API',
     '',
@@ -63,21 +72,38 @@ function packageReadme(pkg, readme) {
   ].join('\n');
 }
 
-// Stages one package in `stage`; returns the prebuilds it holds.
+// What the loader checks a prebuild against.
+function record(file) {
+  const bytes = fs.readFileSync(file);
+  return { size: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
+}
+
+// Stages one package in `stage`; returns the targets it holds and lacks.
 function stagePackage(pkg, stage, prebuilds, readme) {
   const source = path.join(PACKAGES, pkg.dir);
   for (const file of OWN_FILES) fs.copyFileSync(path.join(source, file), path.join(stage, file));
-  fs.copyFileSync(path.join(PACKAGES, 'loader.js'), path.join(stage, 'loader.js'));
+  for (const file of SHARED_FILES) fs.copyFileSync(path.join(PACKAGES, file), path.join(stage, file));
   fs.copyFileSync(path.join(ROOT, 'LICENSE'), path.join(stage, 'LICENSE'));
   fs.writeFileSync(path.join(stage, 'README.md'), packageReadme(pkg, readme));
-  const held = [];
+  const shipped = {};
   for (const target of Object.keys(pkg.builds)) {
     const file = prebuildPath(prebuilds, pkg, target);
     if (!fs.existsSync(file)) continue;
-    copyChecked(file, target, path.join(stage, 'prebuilds', target, `${pkg.binary}.node`));
-    held.push(target);
+    const dest = path.join(stage, 'prebuilds', target, `${pkg.binary}.node`);
+    copyChecked(file, target, dest);
+    shipped[target] = record(dest);
   }
-  return held;
+  const manifest = JSON.parse(fs.readFileSync(path.join(source, 'package.json'), 'utf8'));
+  manifest.desktopAddon.shipped = shipped;
+  fs.writeFileSync(path.join(stage, 'package.json'), `${JSON.stringify(manifest, null, 2)}\n`);
+  const held = Object.keys(shipped);
+  return { held, lacking: Object.keys(pkg.builds).filter((t) => !held.includes(t)) };
+}
+
+// The error of a release pack with gaps: each package and the targets it lacks.
+function gapError(staged) {
+  const gaps = staged.filter((s) => s.lacking.length).map((s) => `${s.pkg.name} (${s.lacking.join(', ')})`);
+  return new Error(`--require-all: no binary for ${gaps.join('; ')}; nothing was packed`);
 }
 
 // Runs npm without a shell: the npm that runs this script (npm run pack),
@@ -90,22 +116,27 @@ function npm(args, cwd) {
   return cli ? execFileSync(process.execPath, [cli, ...args], options) : execFileSync('npm', args, options);
 }
 
-// Returns [{ name, tarball, prebuilds }], one per package.
-function pack({ prebuilds = PACKAGES, out = path.join(ROOT, 'dist') } = {}) {
-  fs.mkdirSync(out, { recursive: true });
+// Returns [{ name, tarball, prebuilds, lacking }], one per package (the
+// targets its tarball holds and those it declares but lacks). requireAll:
+// throws, packing nothing, when any package lacks a target.
+function pack({ prebuilds = PACKAGES, out = path.join(ROOT, 'dist'), requireAll = false } = {}) {
   const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
   const work = fs.mkdtempSync(path.join(os.tmpdir(), 'addon-pack-'));
   try {
-    return listPackages().map((pkg) => {
+    const staged = listPackages().map((pkg) => {
       const stage = path.join(work, pkg.dir);
       fs.mkdirSync(stage);
-      const held = stagePackage(pkg, stage, prebuilds, readme);
+      return { pkg, stage, ...stagePackage(pkg, stage, prebuilds, readme) };
+    });
+    if (requireAll && staged.some((s) => s.lacking.length)) throw gapError(staged);
+    fs.mkdirSync(out, { recursive: true });
+    return staged.map(({ pkg, stage, held, lacking }) => {
       const base = tarballBase(pkg);
       for (const old of fs.readdirSync(out)) {
         if (old.startsWith(base) && old.endsWith('.tgz')) fs.rmSync(path.join(out, old));
       }
       const report = JSON.parse(npm(['pack', stage, '--pack-destination', out, '--json', '--ignore-scripts', '--silent'], work));
-      return { name: pkg.name, tarball: path.join(out, report[0].filename), prebuilds: held };
+      return { name: pkg.name, tarball: path.join(out, report[0].filename), prebuilds: held, lacking };
     });
   } finally {
     fs.rmSync(work, { recursive: true, force: true });
@@ -115,8 +146,14 @@ function pack({ prebuilds = PACKAGES, out = path.join(ROOT, 'dist') } = {}) {
 if (require.main === module) {
   try {
     const args = process.argv.slice(2);
-    for (const p of pack({ prebuilds: dirOption(args, '--prebuilds'), out: dirOption(args, '--out') })) {
-      console.log(`pack: ${p.tarball} (prebuilds: ${p.prebuilds.join(', ') || 'none'})`);
+    checkOptions(args, { '--prebuilds': 1, '--out': 1, '--require-all': 0 });
+    const packed = pack({ prebuilds: dirOption(args, '--prebuilds'), out: dirOption(args, '--out'), requireAll: args.includes('--require-all') });
+    for (const p of packed) {
+      console.log(`pack: ${p.tarball} holds ${p.prebuilds.join(', ') || 'no binary'}`);
+      // stderr, so that it shows however quietly npm runs the script.
+      if (p.lacking.length) {
+        console.error(`pack: WARNING: ${p.name} lacks ${p.lacking.join(', ')}: require throws ERR_ADDON_NO_BUILD there`);
+      }
     }
   } catch (error) {
     console.error(`pack: ${error.message}`);

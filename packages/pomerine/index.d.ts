@@ -1,6 +1,9 @@
 // pomerine: raise a process's scheduling priority to the highest value
 // (-20), for macOS arm64 and x86-64; the same POSIX calls on Linux.
 
+/** The Errors that require of this package throws when it finds no usable binary (code ERR_ADDON_NO_BUILD or ERR_ADDON_BAD_BUILD). */
+export type { AddonLoadError, AddonLoadErrorCode, AddonNoBuildError, AddonBadBuildError } from './loader';
+
 /** SetPriority's answer: "<old> -> <new>", the bare number when nothing changed, or the failing call with the system's text. */
 export type SetPriorityResult =
   | `${number}`

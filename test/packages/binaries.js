@@ -21,4 +21,21 @@ function universal(...cpus) {
   return b;
 }
 
-module.exports = { ARM64, X86_64, CPU, macho, universal };
+
+// The section names of a 64-bit little-endian ELF file, from its section
+// header table and the section-name string table.
+function elfSections(bytes) {
+  const offset = Number(bytes.readBigUInt64LE(0x28));
+  const size = bytes.readUInt16LE(0x3a);
+  const count = bytes.readUInt16LE(0x3c);
+  const header = (i) => offset + i * size;
+  const names = Number(bytes.readBigUInt64LE(header(bytes.readUInt16LE(0x3e)) + 0x18));
+  return Array.from({ length: count }, (_, i) => {
+    const start = names + bytes.readUInt32LE(header(i));
+    return bytes.toString('latin1', start, bytes.indexOf(0, start));
+  });
+}
+
+// How many COFF symbols a PE file carries (its file header's NumberOfSymbols).
+const peSymbols = (bytes) => bytes.readUInt32LE(bytes.readUInt32LE(0x3c) + 16);
+module.exports = { ARM64, X86_64, CPU, macho, universal, elfSections, peSymbols };

@@ -1,36 +1,39 @@
 'use strict';
-// The package check: `npm run pack`, the tarballs installed into a scratch
-// application with `npm install --offline` (no registry: the packages have
-// no dependencies), and there each package required by name, as a host
-// application does: pomerine in Linux node (SetPriority on a child the
-// scenario starts), quietude and screenshot in Linux node (the error naming
-// their builds), ostrel in the Windows node.exe under Wine (registry reads),
-// every constants module in both. The release's darwin binaries come from
-// Macs; here Mach-O headers stand in for them, so the tarballs carry every
-// slot a release fills (they are never loaded on this platform).
+// The package check: a release pack (`npm run pack -- --require-all`) of
+// stripped prebuilds, the tarballs installed into a scratch application
+// with `npm install --offline` (no registry: the packages have no
+// dependencies), and there each package required by name, as a host
+// application does: pomerine in Linux node of every supported line and
+// this machine's (SetPriority on a child the scenario starts), quietude and
+// screenshot there (the coded error naming their builds), ostrel in the
+// Windows node.exe under Wine (registry reads), every constants module in
+// both; the README's examples run and type-checked. The release's darwin
+// binaries come from Macs; here Mach-O headers stand in for them, so the
+// tarballs carry every slot a release fills (never loaded on this platform).
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { execFileSync } = require('child_process');
+const { execFileSync, spawnSync } = require('child_process');
 const { ROOT, runScenario } = require('../harness');
 const { EXPORTS, OSTREL } = require('../ostrel/common');
 const { listPackages } = require('../../scripts/pack-targets');
 const { gather } = require('../../scripts/gather-prebuilds');
 const { section } = require('../../scripts/pack');
 const { typecheck } = require('./tsc');
-const { CPU, macho } = require('./binaries');
+const { CPU, macho, elfSections, peSymbols } = require('./binaries');
+const { nodeLines } = require('./node-lines');
 
 const lane = {
   skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'the package check runs on linux-x64'
     : !fs.existsSync(OSTREL) ? `${OSTREL} not built` : false,
 };
 
-// What a release holds: this machine's builds, and the Mac builds (headers
-// standing in for them).
-function releasePrebuilds(dir) {
-  gather({ to: dir });
+// What a release holds: this machine's builds (stripped, their symbols in
+// `symbols`), and the Mac builds (headers standing in for them).
+function releasePrebuilds(dir, symbols) {
+  gather({ to: dir, symbols });
   for (const pkg of listPackages()) {
     for (const target of Object.keys(pkg.builds).filter((t) => CPU[t])) {
       const file = path.join(dir, pkg.dir, 'prebuilds', target, `${pkg.binary}.node`);
@@ -48,8 +51,9 @@ function release() {
   const prebuilds = path.join(dir, 'prebuilds');
   const dist = path.join(dir, 'dist');
   const app = path.join(dir, 'app');
-  releasePrebuilds(prebuilds);
-  execFileSync('npm', ['run', 'pack', '--silent', '--', '--prebuilds', prebuilds, '--out', dist], { cwd: ROOT, stdio: 'pipe' });
+  const symbols = path.join(dir, 'symbols');
+  releasePrebuilds(prebuilds, symbols);
+  const said = execFileSync('npm', ['run', 'pack', '--silent', '--', '--prebuilds', prebuilds, '--out', dist, '--require-all'], { cwd: ROOT, encoding: 'utf8' });
   const tarballs = fs.readdirSync(dist).sort().map((f) => path.join(dist, f));
   fs.mkdirSync(app);
   fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'host-app', version: '1.0.0', private: true }));
@@ -57,7 +61,7 @@ function release() {
     cwd: app,
     stdio: 'pipe',
   });
-  made = { dir, dist, app, tarballs };
+  made = { dir, dist, app, tarballs, symbols, said };
   return made;
 }
 
@@ -68,9 +72,28 @@ const PACKAGES = listPackages();
 // The export names an index.js gives ES module importers.
 const esNames = (index) => index.match(/0 && \(module\.exports = \{([^}]*)\}\)/)[1].split(',').map((s) => s.trim()).filter(Boolean);
 
+// What a manifest must say for the registry page and npm's engine check.
+function checkManifest(manifest, pkg) {
+  assert.strictEqual(manifest.name, pkg.name);
+  assert.strictEqual(manifest.license, 'MIT');
+  assert.deepStrictEqual(manifest.engines, { node: '>=22' });
+  assert.strictEqual(manifest.repository.type, 'git');
+  assert.match(manifest.repository.url, /^git\+https:\/\/\S+\.git$/);
+  assert.strictEqual(manifest.repository.directory, `packages/${pkg.dir}`);
+  assert.match(manifest.bugs.url, /^https:\/\//);
+  assert.match(manifest.homepage, /^https:\/\//);
+  assert.ok(manifest.keywords.includes(pkg.binary === 'ostrel' ? 'windows' : 'macos'));
+  // No os or cpu: npm refuses a direct dependency whose os or cpu does not
+  // match (EBADPLATFORM), and every package must install everywhere so that
+  // a cross-platform application lists all four; the loader answers
+  // ERR_ADDON_NO_BUILD where a package has no binary.
+  for (const field of ['os', 'cpu', 'dependencies', 'scripts']) assert.strictEqual(manifest[field], undefined, field);
+}
+
 test('npm run pack: one tarball per package, each holding exactly the package files', lane, async (t) => {
-  const { tarballs } = release();
+  const { tarballs, said } = release();
   assert.deepStrictEqual(tarballs.map((f) => path.basename(f)), PACKAGES.map((p) => `desktop-addons-${p.dir}-${p.version}.tgz`));
+  assert.deepStrictEqual(said.trim().split('\n'), PACKAGES.map((p, i) => `pack: ${tarballs[i]} holds ${Object.keys(p.builds).join(', ')}`));
   // One version for the four, and the changelog says what it holds.
   assert.deepStrictEqual(new Set(PACKAGES.map((p) => p.version)).size, 1);
   assert.match(fs.readFileSync(path.join(ROOT, 'CHANGELOG.md'), 'utf8'), new RegExp(`^## ${PACKAGES[0].version.replace(/\./g, '\\.')} `, 'm'));
@@ -78,23 +101,79 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
     await t.test(pkg.name, () => {
       const listed = execFileSync('tar', ['-tzf', tarballs[i]], { encoding: 'utf8' }).trim().split('\n').sort();
       const expected = [
-        'LICENSE', 'README.md', 'constants.d.ts', 'constants.js', 'index.d.ts', 'index.js', 'loader.js', 'package.json',
+        'LICENSE', 'README.md', 'constants.d.ts', 'constants.js', 'index.d.ts', 'index.js', 'loader.d.ts', 'loader.js', 'package.json',
         ...Object.keys(pkg.builds).map((target) => `prebuilds/${target}/${pkg.binary}.node`),
       ].map((f) => `package/${f}`).sort();
       assert.deepStrictEqual(listed, expected);
       const read = (file) => execFileSync('tar', ['-xzOf', tarballs[i], `package/${file}`]);
       // The real loader, not the source tree's forwarder to it.
-      assert.deepStrictEqual(read('loader.js'), fs.readFileSync(path.join(ROOT, 'packages', 'loader.js')));
+      for (const file of ['loader.js', 'loader.d.ts']) assert.deepStrictEqual(read(file), fs.readFileSync(path.join(ROOT, 'packages', file)));
       assert.deepStrictEqual(read('LICENSE'), fs.readFileSync(path.join(ROOT, 'LICENSE')));
       const manifest = JSON.parse(read('package.json'));
-      assert.strictEqual(manifest.name, pkg.name);
-      for (const field of ['os', 'cpu', 'dependencies', 'scripts']) assert.strictEqual(manifest[field], undefined, field);
-      assert.strictEqual(manifest.license, 'MIT');
+      checkManifest(manifest, pkg);
+      // The record the loader checks: each shipped binary's size and SHA-256.
+      const shipped = Object.fromEntries(Object.keys(pkg.builds).map((target) => {
+        const bytes = read(`prebuilds/${target}/${pkg.binary}.node`);
+        return [target, { size: bytes.length, sha256: require('crypto').createHash('sha256').update(bytes).digest('hex') }];
+      }));
+      assert.deepStrictEqual(manifest.desktopAddon.shipped, shipped);
       const readme = read('README.md').toString();
       assert.ok(readme.startsWith(`# ${pkg.name}\n`));
       for (const name of esNames(read('index.js').toString())) assert.ok(readme.includes(`| \`${name}\` |`), name);
     });
   }
+});
+
+test('the release ships stripped binaries and keeps their symbols apart', lane, () => {
+  const { tarballs, symbols } = release();
+  const read = (pkg, target) => execFileSync('tar', ['-xzOf', tarballs[PACKAGES.indexOf(pkg)], `package/prebuilds/${target}/${pkg.binary}.node`], { maxBuffer: 1 << 26 });
+  const byDir = Object.fromEntries(PACKAGES.map((p) => [p.dir, p]));
+  const pomerine = read(byDir.pomerine, 'linux-x64');
+  assert.deepStrictEqual(elfSections(pomerine).filter((s) => s === '.symtab' || s.startsWith('.debug')), []);
+  assert.strictEqual(peSymbols(read(byDir.ostrel, 'win32-x64')), 0);
+  const kept = fs.readFileSync(path.join(symbols, 'pomerine', 'linux-x64', 'pomerine.node'));
+  assert.ok(elfSections(kept).includes('.symtab') && kept.length > pomerine.length);
+  assert.ok(peSymbols(fs.readFileSync(path.join(symbols, 'ostrel', 'win32-x64', 'ostrel.node'))) > 0);
+});
+
+test('a pack with gaps: --require-all fails naming each package and target, a plain pack warns', lane, async (t) => {
+  const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'package-gaps-'));
+  t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
+  // This machine's builds only: no macOS binary.
+  const prebuilds = path.join(dir, 'prebuilds');
+  gather({ to: prebuilds, symbols: path.join(dir, 'symbols') });
+  const packTo = (out, ...args) => spawnSync(process.execPath, [path.join(ROOT, 'scripts', 'pack.js'), '--prebuilds', prebuilds, '--out', out, ...args], { encoding: 'utf8' });
+  await t.test('--require-all', () => {
+    const out = path.join(dir, 'release');
+    const r = packTo(out, '--require-all');
+    assert.deepStrictEqual([r.status, r.stdout], [1, '']);
+    assert.strictEqual(r.stderr, 'pack: --require-all: no binary for @desktop-addons/pomerine (darwin-arm64, darwin-x64); '
+      + '@desktop-addons/quietude (darwin-arm64, darwin-x64); @desktop-addons/screenshot (darwin-arm64, darwin-x64); nothing was packed\n');
+    assert.strictEqual(fs.existsSync(out), false);
+  });
+  await t.test('a mistyped option packs nothing', () => {
+    const out = path.join(dir, 'typo');
+    const r = packTo(out, '--require-al');
+    assert.deepStrictEqual([r.status, r.stdout, r.stderr, fs.existsSync(out)],
+      [1, '', 'pack: unknown option --require-al (options: --prebuilds, --out, --require-all)\n', false]);
+  });
+  await t.test('plain', () => {
+    const out = path.join(dir, 'plain');
+    const r = packTo(out);
+    const tarball = (name) => path.join(out, `desktop-addons-${name}-${PACKAGES[0].version}.tgz`);
+    assert.deepStrictEqual([r.status, r.stdout.split('\n'), r.stderr.split('\n')], [0, [
+      `pack: ${tarball('ostrel')} holds win32-x64`,
+      `pack: ${tarball('pomerine')} holds linux-x64`,
+      `pack: ${tarball('quietude')} holds no binary`,
+      `pack: ${tarball('screenshot')} holds no binary`,
+      '',
+    ], [
+      'pack: WARNING: @desktop-addons/pomerine lacks darwin-arm64, darwin-x64: require throws ERR_ADDON_NO_BUILD there',
+      'pack: WARNING: @desktop-addons/quietude lacks darwin-arm64, darwin-x64: require throws ERR_ADDON_NO_BUILD there',
+      'pack: WARNING: @desktop-addons/screenshot lacks darwin-arm64, darwin-x64: require throws ERR_ADDON_NO_BUILD there',
+      '',
+    ]]);
+  });
 });
 
 // The constants every host sees, whatever its platform.
@@ -114,45 +193,53 @@ const constantsSeen = (results) => Object.fromEntries(Object.entries(CONSTANTS).
 
 // Runs in the child: requires the packages by name from the application.
 const loadConstants = `(app) => ${JSON.stringify(Object.keys(CONSTANTS))}.map((id) => ({ ...app(id) }))`;
-const errorOf = `(app, id) => { try { app(id); return 'loaded'; } catch (e) { return [e instanceof Error, e.message]; } }`;
+const errorOf = `(app, id) => { try { app(id); return 'loaded'; } catch (e) { return [e instanceof Error, e.code, e.message]; } }`;
 
-test('installed by name in Linux node', lane, () => {
+test('installed by name in Linux node, in every supported line', lane, async (t) => {
   const { app } = release();
-  const r = runScenario({
-    env: { APP: app },
-    scenario: `(addon, record, require) => {
-      const app = require('module').createRequire(require('path').join(process.env.APP, 'package.json'));
-      const os = require('os');
-      const constants = (${loadConstants})(app);
-      const errorOf = ${errorOf};
-      record(['quietude', 'screenshot', 'ostrel'].map((name) => errorOf(app, '@desktop-addons/' + name)));
-      const pomerine = app('@desktop-addons/pomerine');
-      record(Object.keys(pomerine));
-      const child = require('child_process').spawn('sleep', ['30'], { stdio: 'ignore' });
-      try {
-        const before = os.getPriority(child.pid);
-        record([before, pomerine.SetPriority(child.pid), os.getPriority(child.pid)]);
-      } finally {
-        child.kill('SIGKILL');
+  for (const line of nodeLines()) {
+    await t.test(line.name, () => {
+      if (line.missing) assert.fail(line.missing);
+      const r = runScenario({
+        host: line.host,
+        env: { APP: app },
+        scenario: `(addon, record, require) => {
+          const app = require('module').createRequire(require('path').join(process.env.APP, 'package.json'));
+          const os = require('os');
+          record(process.version);
+          const constants = (${loadConstants})(app);
+          const errorOf = ${errorOf};
+          record(['quietude', 'screenshot', 'ostrel'].map((name) => errorOf(app, '@desktop-addons/' + name)));
+          const pomerine = app('@desktop-addons/pomerine');
+          record(Object.keys(pomerine));
+          const child = require('child_process').spawn('sleep', ['30'], { stdio: 'ignore' });
+          try {
+            const before = os.getPriority(child.pid);
+            record([before, pomerine.SetPriority(child.pid), os.getPriority(child.pid)]);
+          } finally {
+            child.kill('SIGKILL');
+          }
+          record(constants);
+        }`,
+      });
+      assert.strictEqual(r.failure, null);
+      const [version, errors, keys, [before, answer, after], constants] = r.results;
+      assert.strictEqual(version, `v${line.version}`);
+      assert.deepStrictEqual(errors, [
+        [true, 'ERR_ADDON_NO_BUILD', 'quietude has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
+        [true, 'ERR_ADDON_NO_BUILD', 'screenshot has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
+        [true, 'ERR_ADDON_NO_BUILD', 'ostrel has no build for linux-x64 (built for win32-x64)'],
+      ]);
+      assert.deepStrictEqual(keys, ['SetPriority']);
+      if (process.getuid() === 0) {
+        assert.deepStrictEqual([answer, after], [before === -20 ? '-20' : `${before} -> -20`, -20]);
+      } else {
+        assert.deepStrictEqual([answer, after], ['setpriority ERROR: Permission denied', before]);
       }
-      record(constants);
-    }`,
-  });
-  assert.strictEqual(r.failure, null);
-  const [errors, keys, [before, answer, after], constants] = r.results;
-  assert.deepStrictEqual(errors, [
-    [true, 'quietude has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
-    [true, 'screenshot has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
-    [true, 'ostrel has no build for linux-x64 (built for win32-x64)'],
-  ]);
-  assert.deepStrictEqual(keys, ['SetPriority']);
-  if (process.getuid() === 0) {
-    assert.deepStrictEqual([answer, after], [before === -20 ? '-20' : `${before} -> -20`, -20]);
-  } else {
-    assert.deepStrictEqual([answer, after], ['setpriority ERROR: Permission denied', before]);
+      assert.deepStrictEqual(constantsSeen(constants), CONSTANTS);
+      assert.strictEqual(r.stdout, '');
+    });
   }
-  assert.deepStrictEqual(constantsSeen(constants), CONSTANTS);
-  assert.strictEqual(r.stdout, '');
 });
 
 test('installed by name in the Windows node.exe under Wine', lane, () => {
@@ -165,6 +252,7 @@ test('installed by name in the Windows node.exe under Wine', lane, () => {
       const app = require('module').createRequire(require('path').join(process.env.APP, 'package.json'));
       const constants = (${loadConstants})(app);
       const errorOf = ${errorOf};
+      record(process.version);
       record(['quietude', 'screenshot', 'pomerine'].map((name) => errorOf(app, '@desktop-addons/' + name)));
       const ostrel = app('@desktop-addons/ostrel');
       const { HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, REG_SZ, REG_DWORD } = app('@desktop-addons/ostrel/constants');
@@ -184,11 +272,13 @@ test('installed by name in the Windows node.exe under Wine', lane, () => {
     }`,
   });
   assert.strictEqual(r.failure, null);
-  const [errors, keys, system, own, constants] = r.results;
+  const [version, errors, keys, system, own, constants] = r.results;
+  assert.strictEqual(version, `v${require('../hosts/wine').NODE_EXE.split(path.sep).at(-2)}`);
+  assert.match(version, /^v22\./);
   assert.deepStrictEqual(errors, [
-    [true, 'quietude has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
-    [true, 'screenshot has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
-    [true, 'pomerine has no build for win32-x64 (built for darwin-arm64, darwin-x64, linux-x64)'],
+    [true, 'ERR_ADDON_NO_BUILD', 'quietude has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
+    [true, 'ERR_ADDON_NO_BUILD', 'screenshot has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
+    [true, 'ERR_ADDON_NO_BUILD', 'pomerine has no build for win32-x64 (built for darwin-arm64, darwin-x64, linux-x64)'],
   ]);
   assert.deepStrictEqual(keys, EXPORTS);
   assert.deepStrictEqual(system, [true, 'string', 'string']);
@@ -197,7 +287,7 @@ test('installed by name in the Windows node.exe under Wine', lane, () => {
   assert.strictEqual(r.stdout, '');
 });
 
-test('ES module hosts import the exports and constants by name', lane, () => {
+test('ES module hosts import the exports and constants by name, in every line', lane, async (t) => {
   const { app } = release();
   const probe = path.join(app, 'probe.mjs');
   fs.writeFileSync(probe, [
@@ -206,31 +296,50 @@ test('ES module hosts import the exports and constants by name', lane, () => {
     "import { HKEY_CURRENT_USER } from '@desktop-addons/ostrel/constants';",
     'console.log(JSON.stringify([typeof SetPriority, HKEY_CURRENT_USER, ostrel.REG_DWORD]));',
   ].join('\n'));
-  assert.strictEqual(execFileSync(process.execPath, [probe], { encoding: 'utf8', cwd: app }), '["function",2147483649,4]\n');
+  // The names come from each line's own reading of index.js.
+  for (const line of nodeLines()) {
+    await t.test(line.name, () => {
+      if (line.missing) assert.fail(line.missing);
+      assert.strictEqual(execFileSync(line.exe, [probe], { encoding: 'utf8', cwd: app }), '["function",2147483649,4]\n');
+    });
+  }
   // Every export of the Windows addon is an ES name too (read from index.js,
   // as Node does, without loading the binary).
   const index = fs.readFileSync(path.join(app, 'node_modules', '@desktop-addons', 'ostrel', 'index.js'), 'utf8');
   assert.deepStrictEqual(esNames(index), EXPORTS);
 });
 
-test("the README's JavaScript and TypeScript examples compile against the installed packages", lane, () => {
-  const { app } = release();
+// The README's code block under `heading`.
+function example(heading, lang) {
   const readme = fs.readFileSync(path.join(ROOT, 'README.md'), 'utf8');
-  const code = (heading, lang) => {
-    const m = section(readme, heading).match(new RegExp('```' + lang + '\\n([^]*?)```'));
-    assert.ok(m, `README ${heading} has a ${lang} block`);
-    return m[1];
-  };
-  fs.writeFileSync(path.join(app, 'example.js'), code('### JavaScript', 'js'));
-  fs.writeFileSync(path.join(app, 'example.ts'), code('### TypeScript', 'ts'));
-  // What @types/node gives an application, as far as the examples use it.
-  fs.writeFileSync(path.join(app, 'host.d.ts'), [
-    'declare var process: { platform: string; pid: number };',
-    'declare function require(id: string): any;',
-  ].join('\n'));
+  const m = section(readme, heading).match(new RegExp('```' + lang + '\\n([^]*?)```'));
+  assert.ok(m, `README ${heading} has a ${lang} block`);
+  return m[1];
+}
+
+test("the README's JavaScript and TypeScript examples compile against the installed packages and Node's types", lane, () => {
+  const { app } = release();
+  fs.writeFileSync(path.join(app, 'example.js'), example('### JavaScript', 'js'));
+  fs.writeFileSync(path.join(app, 'example.ts'), example('### TypeScript', 'ts'));
+  // @types/node as the README asks the application to install it.
   fs.writeFileSync(path.join(app, 'tsconfig.json'), JSON.stringify({
-    compilerOptions: { strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', types: [], allowJs: true, checkJs: true },
-    files: ['host.d.ts', 'example.js', 'example.ts'],
+    compilerOptions: {
+      strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', allowJs: true, checkJs: true,
+      types: ['node'], typeRoots: [path.join(ROOT, 'node_modules', '@types')],
+    },
+    files: ['example.js', 'example.ts'],
   }));
   typecheck(path.join(app, 'tsconfig.json'));
+});
+
+test("the README's JavaScript example, as written, in Wine's node.exe on a fresh profile", lane, (t) => {
+  const { app } = release();
+  const wine = require('../hosts/wine');
+  const file = path.join(app, 'readme-example.js');
+  fs.writeFileSync(file, example('### JavaScript', 'js'));
+  // A prefix of its own: nothing of the lane's other tests is in its registry.
+  const own = wine.privatePrefix('readme-example');
+  t.after(() => own.close());
+  const r = wine.runProgram(wine.NODE_EXE, [wine.toHostPath(file)], { timeout: 120000 });
+  assert.deepStrictEqual([r.status, r.stdout.toString('utf8'), r.stderr], [0, 'theme dark\n', '']);
 });

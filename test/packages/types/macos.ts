@@ -46,3 +46,20 @@ import { HKEY_CURRENT_USER } from '@desktop-addons/pomerine/constants';
 
 declare const console: { log(...args: unknown[]): void };
 export { priorities, wrongPriority, flag, written, answer, HKEY_CURRENT_USER };
+
+// What require of a package throws by itself: a code to branch on, and the
+// file only where a build was found damaged.
+import type { AddonLoadError, AddonLoadErrorCode, AddonNoBuildError } from '@desktop-addons/pomerine';
+import type { AddonLoadError as OstrelLoadError } from '@desktop-addons/ostrel';
+exact<AddonLoadErrorCode, 'ERR_ADDON_NO_BUILD' | 'ERR_ADDON_BAD_BUILD'>(true);
+exact<AddonLoadError, OstrelLoadError>(true);
+export function whyNotLoaded(error: AddonLoadError): string {
+  const builds: string[] = error.builds;
+  if (error.code === 'ERR_ADDON_BAD_BUILD') return `${error.addon}: ${error.file}`;
+  // @ts-expect-error: no file when there is no build
+  const file: string = error.file;
+  return `${error.addon} ${error.target} (${builds.join(', ')}) ${file}`;
+}
+// @ts-expect-error: no such code
+const wrongCode: AddonLoadErrorCode = 'ERR_ADDON_MISSING';
+const noBuild: AddonNoBuildError['code'] = 'ERR_ADDON_NO_BUILD';

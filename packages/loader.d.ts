@@ -1,0 +1,29 @@
+// What the packages' loader throws by itself when `require` of a package
+// finds no usable binary (any other Error comes from Node, e.g.
+// ERR_DLOPEN_FAILED from the system loader).
+
+/** Stable codes of the loader's Errors. */
+export type AddonLoadErrorCode = 'ERR_ADDON_NO_BUILD' | 'ERR_ADDON_BAD_BUILD';
+
+interface AddonLoadErrorFields {
+  /** The addon's binary name, e.g. "ostrel". */
+  addon: string;
+  /** The running "<platform>-<arch>", e.g. "linux-x64". */
+  target: string;
+  /** The targets the package shipped a binary for, sorted. */
+  builds: string[];
+}
+
+/** No build for the running target: "<addon> has no build for <target> (built for <builds or none>)". */
+export interface AddonNoBuildError extends Error, AddonLoadErrorFields {
+  code: 'ERR_ADDON_NO_BUILD';
+}
+
+/** The target's binary is missing, not a regular file, or not the one the package shipped (size, SHA-256); nothing was loaded: "<addon>'s build for <target> is damaged (built for <builds>): <file> <what is wrong>; nothing was loaded". */
+export interface AddonBadBuildError extends Error, AddonLoadErrorFields {
+  code: 'ERR_ADDON_BAD_BUILD';
+  /** The binary that failed the check. */
+  file: string;
+}
+
+export type AddonLoadError = AddonNoBuildError | AddonBadBuildError;

@@ -1,0 +1,3 @@
+// In the source tree: the shared loader's declarations (packing puts that
+// file itself in this place).
+export * from '../loader';
