@@ -31,7 +31,7 @@ if [[ "$(uname -s)" == Linux ]]; then
   fi
 fi
 
-command -v node >/dev/null || { echo "setup: node is missing (install Node.js 20)" >&2; exit 1; }
+command -v node >/dev/null || { echo "setup: node is missing (install Node.js 22 or later)" >&2; exit 1; }
 
 # npm ci only when the lock file changed since the last install.
 stamp=node_modules/.lock-stamp
