@@ -41,6 +41,8 @@ function paint(colour) {
 const CASES = [
   { name: 'flat', draw: () => paint(() => [0x30, 0x60, 0xa0]), rects: [[0, 0, WIDTH, HEIGHT]] },
   { name: 'noise', draw: () => SCREENS.noisy.draw(WIDTH, HEIGHT), rects: [[0, 0, WIDTH, HEIGHT]] },
+  // Nothing to compress: stored blocks, and chunks cut after them.
+  { name: 'random', draw: () => { let n = 0x2545f491; return paint(() => { n ^= n << 13; n ^= n >>> 17; n ^= n << 5; return [n & 255, (n >>> 8) & 255, (n >>> 16) & 255]; }); }, rects: [[0, 0, WIDTH, HEIGHT], [0, 0, 97, 3]] },
   { name: 'one-pixel checkerboard', draw: () => paint((x, y) => grey((x + y) & 1 ? 255 : 0)), rects: [[0, 0, WIDTH, HEIGHT], [3, 4, 1, 1], [1, 0, 640, 1]] },
   { name: 'gradients', draw: () => SCREENS.smooth.draw(WIDTH, HEIGHT), rects: [[0, 0, WIDTH, HEIGHT]] },
   { name: 'desktop', draw: () => SCREENS.desktop.draw(WIDTH, HEIGHT), rects: [[0, 0, WIDTH, HEIGHT], [7, 3, 333, 201]] },

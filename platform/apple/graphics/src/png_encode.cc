@@ -9,9 +9,9 @@
 // own blocks do at its largest memory level: some decoders grow their output
 // buffer only at block starts and matches, by a bound that zlib's blocks
 // never exceed, and silently drop the bytes of a longer run of literals (a
-// one-pixel checkerboard is nothing else). A block whose coded form would not be smaller than
-// the bytes themselves (noise, photos) is stored instead, so incompressible
-// content costs no more than copying. General-purpose deflate at its fastest
+// one-pixel checkerboard is nothing else). A block whose coded form would
+// not be smaller than the bytes themselves (noise, photos) is stored
+// instead, so incompressible content costs no more than copying. General-purpose deflate at its fastest
 // level spends most of its time searching for matches that screens rarely
 // have: this is several times quicker on screens, and its files are smaller
 // than that level's of the unfiltered rows.
@@ -20,9 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <new>
-#include <queue>
 #include <utility>
 #include <vector>
 
