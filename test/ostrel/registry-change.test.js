@@ -3,6 +3,7 @@
 // DeleteRegistryKeyTree against Wine's registry, checked through the probe.
 const test = require('node:test');
 const { lane, lastError, readerLines, readerText } = require('./common');
+const assert = require('node:assert');
 const { checkTable } = require('./batch');
 
 const REFUSED = 'ERROR Not supported or invalid key data type specified';
@@ -62,7 +63,21 @@ test('DeleteRegistryKey and DeleteRegistryKeyTree', lane, async (t) => {
     // The reader default "" would name the root itself: the gate keeps the
     // whole of HKEY_CURRENT_USER safe.
     { name: 'DeleteRegistryKeyTree with a bad path: reader error, nothing deleted', setup: tree, snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.DeleteRegistryKeyTree(c.HKCU, 42), result: readerText('DeleteRegistryKeyTree', 'string'), lines: ['[NAPI-UTILS] [ostrel/DeleteRegistryKeyTree] Value to convert: IsNumber (type 3) = 42', readerText('DeleteRegistryKeyTree', 'string')] },
-    // An empty path would name the root itself: refused, nothing deleted.
-    { name: 'DeleteRegistryKeyTree with an empty path: refused with 87, root kept', setup: tree, snapshot: 'ctx.HKCU, ctx.K', call: (a, c) => a.DeleteRegistryKeyTree(c.HKCU, ''), result: 'ERROR Failed to delete registry key tree. Error returned from system call: 57', lines: [lastError(87), 'ERROR Failed to delete registry key tree. Error returned from system call: 57'] },
+    // An empty path names the root itself (RegDeleteTreeW would empty all of
+    // HKEY_CURRENT_USER): refused with 87 before any system call, and the
+    // root keeps every subkey.
+    ...[
+      ['DeleteRegistryKey', 'key', (a, c) => a.DeleteRegistryKey(c.HKCU, '', 0)],
+      ['DeleteRegistryKeyTree', 'key tree', (a, c) => a.DeleteRegistryKeyTree(c.HKCU, '')],
+    ].map(([fn, what, call]) => ({
+      name: `${fn} with an empty path: refused with 87, the root keeps every subkey`,
+      setup: (p, c) => { p.WriteValue(c.HKCU, c.K + '\\T\\a\\b', 'v', 4, '00000000'); return Object.keys(p.Snapshot(c.HKCU, '').keys).sort(); },
+      snapshot: 'ctx.HKCU, ctx.K',
+      call,
+      check: (p, c) => Object.keys(p.Snapshot(c.HKCU, '').keys).sort(),
+      result: `ERROR Failed to delete registry ${what}. Error returned from system call: 57`,
+      lines: [lastError(87), `ERROR Failed to delete registry ${what}. Error returned from system call: 57`],
+      verify: (v) => { assert.ok(v.check.includes('Software'), v.check); assert.deepStrictEqual(v.check, v.setup); },
+    })),
   ], { name: 'delete' });
 });

@@ -23,12 +23,12 @@ const VALUES = [
   ['multi', 7, '6100000062000000000000'],
   ['qword', 11, '0100000000000000'],
   ['\u00e9\u{1F600}', 1, '0103e9003dd800de0000'], // U+0301, e acute, U+1F600
-  ['lone', 1, '00d841000000'], // a lone surrogate, then "A"
+  ['lone', 1, '00d841000000'], // a lone surrogate, then "A": both come back as stored
 ];
 const EXPECTED = {
   '': 'def', sz: 'hi', embedded: 'ab', noterm: 'abc', odd: 'abc', expand: '%PATH%', dword: 300, seventy: 70000,
   max: 4294967295, short: undefined, none: undefined, binary: undefined, multi: undefined, qword: undefined,
-  '\u00e9\u{1F600}': '\u0301\u00e9\u{1F600}', lone: '\uFFFDA',
+  '\u00e9\u{1F600}': '\u0301\u00e9\u{1F600}', lone: '\uD800A',
 };
 
 test('IsRegistryKeyExists', lane, async (t) => {

@@ -1,6 +1,7 @@
 'use strict';
 // A small PNG reader for the tests: 8-bit RGB or RGBA, not interlaced, every
-// filter type. Returns { width, height, channels, pixel(x, y) -> [r, g, b] }.
+// filter type. Returns { width, height, channels, data (the rows' pixels),
+// pixel(x, y) -> [r, g, b] }. chunks(file) lists the file's chunks.
 const zlib = require('zlib');
 
 const SIGNATURE = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
@@ -14,13 +15,11 @@ function paeth(a, b, c) {
   return pb <= pc ? b : c;
 }
 
-function decodePng(file) {
+// Every chunk up to IEND: [{ type, body }], each CRC checked.
+function chunks(file) {
   if (!file.subarray(0, 8).equals(SIGNATURE)) throw new Error('not a PNG file');
-  let offset = 8;
-  let header;
-  const data = [];
-  let ended = false;
-  while (offset < file.length) {
+  const list = [];
+  for (let offset = 8; offset < file.length;) {
     const length = file.readUInt32BE(offset);
     const type = file.toString('latin1', offset + 4, offset + 8);
     const body = file.subarray(offset + 8, offset + 8 + length);
@@ -28,6 +27,18 @@ function decodePng(file) {
     if (zlib.crc32 && zlib.crc32(file.subarray(offset + 4, offset + 8 + length)) !== crc) {
       throw new Error(`bad CRC in ${type}`);
     }
+    list.push({ type, body });
+    if (type === 'IEND') break;
+    offset += 12 + length;
+  }
+  return list;
+}
+
+function decodePng(file) {
+  let header;
+  const data = [];
+  let ended = false;
+  for (const { type, body } of chunks(file)) {
     if (type === 'IHDR') {
       header = {
         width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8],
@@ -37,9 +48,7 @@ function decodePng(file) {
       data.push(body);
     } else if (type === 'IEND') {
       ended = true;
-      break;
     }
-    offset += 12 + length;
   }
   if (!header || !ended) throw new Error('truncated PNG file');
   if (header.depth !== 8 || header.interlace !== 0 || ![2, 6].includes(header.colour)) {
@@ -75,6 +84,7 @@ function decodePng(file) {
     width: header.width,
     height: header.height,
     channels,
+    data: pixels,
     pixel(x, y) {
       const at = y * stride + x * channels;
       return [pixels[at], pixels[at + 1], pixels[at + 2]];
@@ -82,4 +92,4 @@ function decodePng(file) {
   };
 }
 
-module.exports = { decodePng };
+module.exports = { decodePng, chunks };

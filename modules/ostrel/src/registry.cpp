@@ -9,7 +9,7 @@ KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what) {
   KeyAddress key;
   int32_t low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(napi_utils::get_number(info, 0))));
   key.root = reinterpret_cast<HKEY>(static_cast<intptr_t>(low));
-  key.subKey = toSystemName(napi_utils::get_string(info, 1));
+  key.subKey = systemNameArgument(info, 1);
   if (what & kFlags) key.flags = napi_utils::get_number(info, 2);
   key.belowRoot = (what & kBelowRoot) != 0;
   return key;

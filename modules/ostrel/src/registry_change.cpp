@@ -29,7 +29,8 @@ std::string setValue(const KeyAddress& address, const std::wstring& valueName, D
   return std::string();
 }
 
-// flags are the whole access mask here.
+// flags are the whole access mask here. The key address refuses the empty
+// path: it would name the predefined root itself.
 std::string deleteKey(const KeyAddress& address) {
   LONG status = address.call([&] { return RegDeleteKeyExW(address.root, address.subKey.c_str(), address.access(0), 0); });
   if (status != ERROR_SUCCESS)
@@ -47,21 +48,22 @@ std::string deleteTree(const KeyAddress& address) {
   return std::string();
 }
 
-// CreateRegistryKey and DeleteRegistryKey: the key address with flags, the
-// reader gate, then undefined or the worker's ERROR text.
-Result changeKey(const Napi::CallbackInfo& info, std::string (*worker)(const KeyAddress&)) {
-  KeyAddress key = readKeyAddress(info, kFlags);
+// CreateRegistryKey and DeleteRegistryKey: the key address with flags (and
+// what else the export reads of it), the reader gate, then undefined or the
+// worker's ERROR text.
+Result changeKey(const Napi::CallbackInfo& info, int what, std::string (*worker)(const KeyAddress&)) {
+  KeyAddress key = readKeyAddress(info, kFlags | what);
   if (napi_utils::gotError()) return Result::ErrorText();
   return undefinedOr(worker(key));
 }
 
 }  // namespace
 
-NAPI_UTILS_METHOD(CreateRegistryKey) { return changeKey(info, createKey); }
+NAPI_UTILS_METHOD(CreateRegistryKey) { return changeKey(info, 0, createKey); }
 
 NAPI_UTILS_METHOD(SetRegistryKeyValue) {
   KeyAddress key = readKeyAddress(info, kFlags);
-  std::wstring valueName = toSystemName(napi_utils::get_string(info, 3));
+  std::wstring valueName = systemNameArgument(info, 3);
   DWORD type = static_cast<DWORD>(static_cast<uint64_t>(napi_utils::get_number(info, 5)));
   std::vector<BYTE> data = toRegistryData(info[4], type);
   // A refused type is reported before any reader error.
@@ -70,7 +72,7 @@ NAPI_UTILS_METHOD(SetRegistryKeyValue) {
   return undefinedOr(setValue(key, valueName, type, data));
 }
 
-NAPI_UTILS_METHOD(DeleteRegistryKey) { return changeKey(info, deleteKey); }
+NAPI_UTILS_METHOD(DeleteRegistryKey) { return changeKey(info, kBelowRoot, deleteKey); }
 
 NAPI_UTILS_METHOD(DeleteRegistryKeyTree) {
   KeyAddress key = readKeyAddress(info, kBelowRoot);

@@ -8,7 +8,7 @@
 std::vector<BYTE> toRegistryData(const Napi::Value& value, DWORD type) {
   std::vector<BYTE> data;
   if (type == REG_SZ) {
-    std::wstring text = toWide(napi_utils::get_string(value));
+    std::wstring text = wideText(value);
     // The units and one NUL unit; that count is the size the system gets.
     data.resize((text.size() + 1) * sizeof(wchar_t), 0);
     std::copy_n(reinterpret_cast<const BYTE*>(text.data()), text.size() * sizeof(wchar_t), data.begin());
@@ -29,7 +29,7 @@ Napi::Value fromRegistryData(Napi::Env env, std::vector<BYTE> data, DWORD type, 
     // The terminator, and everything behind an embedded NUL, are dropped.
     size_t end = text.find(L'\0');
     if (end != std::wstring::npos) text.resize(end);
-    return Napi::String::New(env, toUtf8(text));
+    return jsText(env, text);
   }
   if (type == REG_DWORD) {
     // Fewer than four bytes are no DWORD: presented as undefined rather

@@ -118,7 +118,7 @@ NAPI_UTILS_METHOD(LoadHive) {
   HivePrivileges privileges;
   if (!privileges.enabled()) return cannotSetPrivileges();
   KeyAddress key = readKeyAddress(info, kBelowRoot);
-  std::wstring file = toSystemName(napi_utils::get_string(info, 2));
+  std::wstring file = systemNameArgument(info, 2);
   if (napi_utils::gotError()) return Result::Boolean(false);
   return Result::Boolean(loadHive(key, file));
 }
@@ -135,7 +135,7 @@ NAPI_UTILS_METHOD(SaveRegistryKey) {
   if (enablePrivilege(kBackup, true) != 0) return Result::String(formatError("Cannot set Privileges"));
   PrivilegesHeld held(kBackup, nullptr);
   KeyAddress key = readKeyAddress(info, kFlags);
-  std::wstring file = toSystemName(napi_utils::get_string(info, 3));
+  std::wstring file = systemNameArgument(info, 3);
   if (napi_utils::gotError()) return Result::ErrorText();
   return undefinedOr(saveKey(key, file));
 }

@@ -19,7 +19,7 @@ namespace {
 
 // One value as the system enumerated it.
 struct RegistryValue {
-  std::string name;
+  std::wstring name;
   DWORD type = 0;
   std::vector<BYTE> data;
   DWORD size = 0;
@@ -27,7 +27,7 @@ struct RegistryValue {
 
 // A key's subkey names in enumeration order; a name that could not be read
 // is left out (a hole in the array).
-using SubkeyNames = std::vector<std::optional<std::string>>;
+using SubkeyNames = std::vector<std::optional<std::wstring>>;
 
 // Every value of an open key, in the system's enumeration order.
 std::vector<RegistryValue> readKeyValues(HKEY openKey) {
@@ -47,7 +47,7 @@ std::vector<RegistryValue> readKeyValues(HKEY openKey) {
     if (status == ERROR_NO_MORE_ITEMS) break;
     if (status == ERROR_MORE_DATA && ++attempts < kReadAttempts) continue;
     if (status == ERROR_SUCCESS) {
-      values.push_back({toUtf8(name.data(), std::min(nameLength, kValueNameUnits)), type, std::move(data), read});
+      values.push_back({std::wstring(name.data(), std::min(nameLength, kValueNameUnits)), type, std::move(data), read});
     } else if (status != ERROR_MORE_DATA) {
       // Any other status (a key deleted meanwhile answers the same at every
       // index) ends the enumeration instead of looping on it.
@@ -81,7 +81,7 @@ Napi::Object valuesObject(Napi::Env env, std::vector<RegistryValue> values) {
   Napi::Object object = Napi::Object::New(env);
   for (RegistryValue& value : values) {
     object.DefineProperty(Napi::PropertyDescriptor::Value(
-        Napi::String::New(env, value.name), fromRegistryData(env, std::move(value.data), value.type, value.size),
+        jsText(env, value.name), fromRegistryData(env, std::move(value.data), value.type, value.size),
         napi_default_jsproperty));
   }
   return object;
@@ -116,16 +116,18 @@ std::optional<SubkeyNames> subkeyNames(const KeyAddress& address) {
       statusError("Failed to get enum key. Error returned from system call: %x", status);
       continue;
     }
-    names[i] = toUtf8(name, std::min(length, kKeyNameUnits));
+    names[i] = std::wstring(name, std::min(length, kKeyNameUnits));
   }
   return names;
 }
 
 // The names as an array of that length, a hole where a name is missing.
+// Each element is set as the napi_value itself: given a Napi::String, Set
+// would remake it through its UTF-8 form and lose a lone surrogate.
 Napi::Array namesArray(Napi::Env env, const SubkeyNames& names) {
   Napi::Array array = Napi::Array::New(env, names.size());
   for (size_t i = 0; i < names.size(); ++i) {
-    if (names[i]) array.Set(static_cast<uint32_t>(i), Napi::String::New(env, *names[i]));
+    if (names[i]) array.Set(static_cast<uint32_t>(i), static_cast<napi_value>(jsText(env, *names[i])));
   }
   return array;
 }

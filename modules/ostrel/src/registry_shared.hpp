@@ -9,14 +9,14 @@
 #include "toolbox.hpp"
 
 // A key as the caller addresses it: root (a predefined key's number),
-// a backslash path below it and, where the export reads them, flags merged
-// into the export's own access mask.
+// a backslash path below it (the caller's UTF-16 units, exactly) and, where
+// the export reads them, flags merged into the export's own access mask.
 struct KeyAddress {
   HKEY root = nullptr;
   std::wstring subKey;
   long long flags = 0;
-  // Deleting a tree and mounting or unmounting a hive act below the root
-  // only: for them the empty path (the root itself) is refused.
+  // Deleting a key or a tree and mounting or unmounting a hive act below
+  // the root only: for them the empty path (the root itself) is refused.
   bool belowRoot = false;
 
   // The low 32 bits of flags OR-ed into the export's own access.

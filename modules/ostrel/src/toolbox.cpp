@@ -65,10 +65,41 @@ std::string toUtf8(const wchar_t* units, size_t count) {
 
 std::string toUtf8(const std::wstring& wide) { return toUtf8(wide.data(), wide.size()); }
 
-std::wstring toSystemName(const std::string& text) {
-  if (text.find('\0') != std::string::npos)
+// Windows' wchar_t is the UTF-16 unit that Node-API's char16_t is.
+static_assert(sizeof(wchar_t) == sizeof(char16_t), "wchar_t holds one UTF-16 unit");
+
+// The units of a string; none for any other value.
+static std::wstring unitsOf(const Napi::Value& value) {
+  if (value.IsEmpty() || !value.IsString()) return std::wstring();
+  std::u16string units = value.As<Napi::String>().Utf16Value();
+  return std::wstring(reinterpret_cast<const wchar_t*>(units.data()), units.size());
+}
+
+// The reader prints and records exactly as for any other string argument.
+std::wstring wideText(const Napi::Value& value) {
+  napi_utils::get_string(value);
+  return unitsOf(value);
+}
+
+std::wstring wideArgument(const Napi::CallbackInfo& info, unsigned int index) {
+  napi_utils::get_string(info, index);
+  return unitsOf(info[index]);  // undefined past the last argument
+}
+
+Napi::String jsText(Napi::Env env, const wchar_t* units, size_t count) {
+  return Napi::String::New(env, reinterpret_cast<const char16_t*>(units), count);
+}
+
+Napi::String jsText(Napi::Env env, const std::wstring& text) { return jsText(env, text.data(), text.size()); }
+
+std::wstring toSystemName(std::wstring text) {
+  if (text.find(L'\0') != std::wstring::npos)
     throw std::invalid_argument("name holds a NUL character");
-  return toWide(text);
+  return text;
+}
+
+std::wstring systemNameArgument(const Napi::CallbackInfo& info, unsigned int index) {
+  return toSystemName(wideArgument(info, index));
 }
 
 HWND windowArgument(const Napi::CallbackInfo& info, unsigned int index) {

@@ -38,11 +38,24 @@ std::wstring toWide(const std::string& text);
 std::string toUtf8(const std::wstring& wide);
 std::string toUtf8(const wchar_t* units, size_t count);
 
+// A JavaScript string as the UTF-16 units it holds, lone surrogates
+// included: through UTF-8 a lone surrogate would become U+FFFD and name
+// another key or value. The lines printed and the error recorded are those
+// of napi_utils::get_string; a value that is not a string gives "".
+std::wstring wideText(const Napi::Value& value);
+std::wstring wideArgument(const Napi::CallbackInfo& info, unsigned int index);
+
+// A JavaScript string of exactly these UTF-16 units.
+Napi::String jsText(Napi::Env env, const wchar_t* units, size_t count);
+Napi::String jsText(Napi::Env env, const std::wstring& text);
+
 // A name handed to the system as a zero-terminated string (key path, value
 // name, file path). A NUL inside would make the system act on a shorter name
 // than the caller gave (deleting "Software" for "Software\0\\Junk"), so such
 // a text throws std::invalid_argument, which the frame answers with null.
-std::wstring toSystemName(const std::string& text);
+std::wstring toSystemName(std::wstring text);
+// toSystemName of argument index, read by wideArgument.
+std::wstring systemNameArgument(const Napi::CallbackInfo& info, unsigned int index);
 
 // The window argument: the signed 64-bit number used as the handle value.
 HWND windowArgument(const Napi::CallbackInfo& info, unsigned int index);

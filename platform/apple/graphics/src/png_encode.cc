@@ -5,9 +5,13 @@
 // are deflated with matches at one distance only, one pixel (3 bytes) back,
 // which finds the runs of equal pixels that screens are made of with a
 // single comparison per byte, and each block gets Huffman codes built from
-// its own symbol counts. A block whose coded form would not be smaller than
-// the bytes themselves (noise, photos) is stored instead, so incompressible
-// content costs no more than copying. General-purpose deflate at its fastest
+// its own symbol counts. A block holds at most 32,768 symbols, as zlib's
+// own blocks do at its largest memory level: some decoders grow their output
+// buffer only at block starts and matches, by a bound that zlib's blocks
+// never exceed, and silently drop the bytes of a longer run of literals (a
+// one-pixel checkerboard is nothing else). A block whose coded form would
+// not be smaller than the bytes themselves (noise, photos) is stored
+// instead, so incompressible content costs no more than copying. General-purpose deflate at its fastest
 // level spends most of its time searching for matches that screens rarely
 // have: this is several times quicker on screens, and its files are smaller
 // than that level's of the unfiltered rows.
@@ -16,9 +20,7 @@
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
-#include <functional>
 #include <new>
-#include <queue>
 #include <utility>
 #include <vector>
 
@@ -28,7 +30,12 @@
 namespace apple_standin {
 namespace {
 
-constexpr size_t kBlockBytes = 4 * 65535;  // input bytes per deflate block (four stored ones)
+constexpr size_t kBlockSymbols = 32768;  // literals and matches per deflate block
+constexpr size_t kStoredBytes = 65535;   // the most one stored block holds
+// An IDAT chunk is closed once it holds this many bytes, as libpng cuts
+// its stream into chunks too: a chunk's length field holds at most
+// 2^31 - 1, so one chunk for the whole stream breaks at the largest sizes.
+constexpr size_t kChunkBytes = size_t(1) << 18;
 constexpr int kDistance = 3;               // one RGB pixel back
 constexpr int kMaxMatch = 258;
 constexpr int kLitLenCodes = 286;
@@ -63,45 +70,65 @@ const LengthTable& lengths() {
   return table;
 }
 
-// Huffman code lengths for the counts, none longer than limit (0: unused).
-// When the tree grows too deep, the counts are halved and it is built again,
-// which flattens it; screens almost never need that.
+// Huffman code lengths for the counts (n <= kLitLenCodes), none longer than
+// limit (0: unused). The tree is built by the two-queue method over the
+// symbols sorted by count: the nodes it makes come out in order of weight,
+// so no heap is needed, and everything lives on the stack (this runs once
+// per block). When the tree grows too deep, the counts are halved and it is
+// built again, which flattens it; screens almost never need that.
 void buildLengths(const std::uint32_t* counts, int n, int limit, std::uint8_t* out) {
-  std::vector<std::uint64_t> weight(counts, counts + n);
+  std::uint32_t weight[kLitLenCodes];
+  std::copy(counts, counts + n, weight);
   std::fill(out, out + n, 0);
   for (;;) {
-    typedef std::pair<std::uint64_t, int> Entry;
-    std::priority_queue<Entry, std::vector<Entry>, std::greater<Entry>> queue;
-    std::vector<int> parent(2 * n, -1);
+    // Weight and symbol in one key, so that the sort compares plain numbers.
+    std::uint64_t leaf[kLitLenCodes];
+    int leaves = 0;
     for (int s = 0; s < n; ++s)
-      if (weight[s] != 0) queue.push(Entry(weight[s], s));
-    if (queue.empty()) return;
-    if (queue.size() == 1) {
-      out[queue.top().second] = 1;
+      if (weight[s] != 0) leaf[leaves++] = static_cast<std::uint64_t>(weight[s]) << 16 | static_cast<unsigned>(s);
+    if (leaves == 0) return;
+    if (leaves == 1) {
+      out[leaf[0] & 0xffff] = 1;
       return;
     }
-    int next = n;
-    while (queue.size() > 1) {
-      Entry a = queue.top();
-      queue.pop();
-      Entry b = queue.top();
-      queue.pop();
-      parent[a.second] = next;
-      parent[b.second] = next;
-      queue.push(Entry(a.first + b.first, next++));
+    std::sort(leaf, leaf + leaves);
+    // Nodes 0..leaves-1 are the sorted leaves, leaves.. the inner nodes in
+    // the order they are made; the root is made last.
+    std::uint64_t nodeWeight[2 * kLitLenCodes];
+    int parent[2 * kLitLenCodes];
+    for (int i = 0; i < leaves; ++i) nodeWeight[i] = leaf[i] >> 16;
+    int nextLeaf = 0, nextInner = leaves, made = leaves;
+    auto smallest = [&]() {
+      if (nextLeaf < leaves && (nextInner == made || nodeWeight[nextLeaf] <= nodeWeight[nextInner])) return nextLeaf++;
+      return nextInner++;
+    };
+    while (made < 2 * leaves - 1) {
+      int a = smallest();
+      int b = smallest();
+      nodeWeight[made] = nodeWeight[a] + nodeWeight[b];
+      parent[a] = parent[b] = made++;
     }
+    // Depths from the root down: every parent is made after its children.
+    int depth[2 * kLitLenCodes];
+    depth[made - 1] = 0;
+    for (int node = made - 2; node >= 0; --node) depth[node] = depth[parent[node]] + 1;
     int deepest = 0;
-    for (int s = 0; s < n; ++s) {
-      if (weight[s] == 0) continue;
-      int depth = 0;
-      for (int node = s; parent[node] >= 0; node = parent[node]) ++depth;
-      out[s] = static_cast<std::uint8_t>(depth);
-      deepest = std::max(deepest, depth);
+    for (int i = 0; i < leaves; ++i) {
+      out[leaf[i] & 0xffff] = static_cast<std::uint8_t>(depth[i]);
+      deepest = std::max(deepest, depth[i]);
     }
     if (deepest <= limit) return;
     for (int s = 0; s < n; ++s)
       if (weight[s] != 0) weight[s] = (weight[s] >> 1) | 1;
   }
+}
+
+// The 16 bits of value in reverse order.
+unsigned reverse16(unsigned value) {
+  value = (value & 0x5555u) << 1 | (value >> 1 & 0x5555u);
+  value = (value & 0x3333u) << 2 | (value >> 2 & 0x3333u);
+  value = (value & 0x0f0fu) << 4 | (value >> 4 & 0x0f0fu);
+  return (value & 0x00ffu) << 8 | (value >> 8 & 0x00ffu);
 }
 
 // Canonical codes for the lengths, bit-reversed for deflate's LSB-first order.
@@ -117,10 +144,7 @@ void buildCodes(const std::uint8_t* length, int n, std::uint16_t* code) {
   for (int s = 0; s < n; ++s) {
     int bits = length[s];
     if (bits == 0) continue;
-    unsigned value = static_cast<unsigned>(next[bits]++);
-    unsigned reversed = 0;
-    for (int b = 0; b < bits; ++b) reversed |= ((value >> b) & 1u) << (bits - 1 - b);
-    code[s] = static_cast<std::uint16_t>(reversed);
+    code[s] = static_cast<std::uint16_t>(reverse16(static_cast<unsigned>(next[bits]++)) >> (16 - bits));
   }
 }
 
@@ -157,6 +181,8 @@ class BitWriter {
     out_ += size;
   }
   unsigned char* end() const { return out_; }
+  // Leaves n bytes out; bits not yet a byte follow them.
+  void skip(size_t n) { out_ += n; }
 
  private:
   unsigned char* out_;
@@ -183,20 +209,58 @@ size_t repeatLength(const unsigned char* data, size_t at, size_t limit) {
   return run;
 }
 
+void putUint32(unsigned char* at, std::uint32_t value) {
+  at[0] = static_cast<unsigned char>(value >> 24);
+  at[1] = static_cast<unsigned char>(value >> 16);
+  at[2] = static_cast<unsigned char>(value >> 8);
+  at[3] = static_cast<unsigned char>(value);
+}
+
+// Appends one chunk (length, type, data, CRC) whose data is already in
+// place after its 8-byte head at chunk. length stays far below 2^31 (IHDR,
+// IEND, and IDAT chunks of about kChunkBytes).
+unsigned char* closeChunk(unsigned char* chunk, const char* type, size_t length) {
+  putUint32(chunk, static_cast<std::uint32_t>(length));
+  std::memcpy(chunk + 4, type, 4);
+  uLong crc = crc32(0L, chunk + 4, static_cast<uInt>(4));
+  crc = crc32(crc, chunk + 8, static_cast<uInt>(length));
+  putUint32(chunk + 8 + length, static_cast<std::uint32_t>(crc));
+  return chunk + 12 + length;
+}
+
+// The zlib stream's deflate data, written into IDAT chunks: chunk is the
+// head of the first one, whose data begin with the stream's 2-byte header.
+// A chunk is closed between two blocks once it holds kChunkBytes, so none
+// holds more than kChunkBytes and one block's output (at most some 90 KB:
+// 32,768 symbols of at most 21 bits, or their stored bytes when fewer).
 class Deflater {
  public:
-  Deflater(const unsigned char* data, size_t size, unsigned char* out) : data_(data), size_(size), bits_(out) {
-    matches_.reserve(kBlockBytes / 3 + 2);
+  Deflater(const unsigned char* data, size_t size, unsigned char* chunk)
+      : data_(data), size_(size), bits_(chunk + 8 + 2), chunk_(chunk) {
+    matches_.reserve(kBlockSymbols + 1);
+    codeLengths_.reserve(kLitLenCodes + kDistanceCodes);
   }
 
-  // The whole raw deflate stream; returns its end.
+  // The whole raw deflate stream; returns its end, in the chunk that
+  // lastChunk() heads.
   unsigned char* run() {
-    for (size_t start = 0; start < size_; start += kBlockBytes) {
-      size_t end = std::min(size_, start + kBlockBytes);
-      block(start, end, end == size_);
+    for (size_t start = 0; start < size_;) {
+      start = block(start);
+      if (start < size_ && bits_.end() - (chunk_ + 8) >= static_cast<std::ptrdiff_t>(kChunkBytes)) nextChunk();
     }
     bits_.align();
     return bits_.end();
+  }
+  unsigned char* lastChunk() const { return chunk_; }
+
+  // The most bytes the chunks take for size input bytes: every block is at
+  // worst stored (each but the last covers kBlockSymbols bytes at least),
+  // with 5 bytes of head per stored block and one of bit padding, and each
+  // chunk but the last holds kChunkBytes at least.
+  static size_t bound(size_t size) {
+    size_t blocks = size / kBlockSymbols + 1;
+    size_t stream = 2 + size + 6 * (size / kStoredBytes + blocks + 1) + 8 + 4;
+    return stream + 12 * (stream / kChunkBytes + 1);
   }
 
  private:
@@ -204,7 +268,8 @@ class Deflater {
     std::uint8_t symbol, extraBits, extra;
   };
 
-  void block(size_t start, size_t end, bool last) {
+  // One block from start, of at most kBlockSymbols symbols; returns its end.
+  size_t block(size_t start) {
     const LengthTable& table = lengths();
     std::uint32_t counts[kLitLenCodes] = {0};
     // Literals are read again from the data when coding; only the matches
@@ -212,9 +277,14 @@ class Deflater {
     matches_.clear();
     size_t matchExtraBits = 0;
     size_t at = start;
+    const size_t end = size_;
+    // Where the block ends if every symbol still to come is a literal: each
+    // match moves it on by the bytes it covers beyond its one symbol, so the
+    // literals, most of the bytes, need no count of their own.
+    size_t stop = std::min(end, start + kBlockSymbols);
     // The first three bytes have nothing to repeat.
-    for (; at < end && at < static_cast<size_t>(kDistance); ++at) ++counts[data_[at]];
-    while (at < end) {
+    for (; at < stop && at < static_cast<size_t>(kDistance); ++at) ++counts[data_[at]];
+    while (at < stop) {
       // Most bytes of noisy content differ from the one a pixel back: a
       // literal after one comparison.
       if (data_[at] != data_[at - kDistance] || end - at < 3) {
@@ -228,12 +298,15 @@ class Deflater {
         ++counts[table.code[run]];
         matchExtraBits += table.extraBits[run];
         at += run;
+        stop = std::min(end, stop + run - 1);
       } else {
         ++counts[data_[at++]];
       }
     }
+    const size_t blockEnd = at;
+    const bool last = blockEnd == size_;
     size_t matches = matches_.size();
-    Match sentinel = {end, 0};
+    Match sentinel = {blockEnd, 0};
     matches_.push_back(sentinel);
     counts[kEndOfBlock] = 1;
 
@@ -249,7 +322,8 @@ class Deflater {
     all[hlit] = 1;
     all[hlit + 1] = 0;
     all[hlit + 2] = 1;
-    std::vector<ClSymbol> cl;
+    std::vector<ClSymbol>& cl = codeLengths_;
+    cl.clear();
     std::uint32_t clCounts[19] = {0};
     runLengths(all, hlit + kDistanceCodes, cl, clCounts);
     std::uint8_t clLength[19];
@@ -263,11 +337,11 @@ class Deflater {
     for (const ClSymbol& c : cl) coded += clLength[c.symbol] + c.extraBits;
     for (int s = 0; s < kLitLenCodes; ++s) coded += static_cast<std::uint64_t>(counts[s]) * litLen[s];
     coded += matchExtraBits + matches;  // a 1-bit distance code per match
-    size_t bytes = end - start;
-    std::uint64_t stored = (bytes + 5 * ((bytes + 65534) / 65535)) * 8 + 7;
+    size_t bytes = blockEnd - start;
+    std::uint64_t stored = (bytes + 5 * ((bytes + kStoredBytes - 1) / kStoredBytes)) * 8 + 7;
     if (coded >= stored) {
-      storedBlocks(start, end, last);
-      return;
+      storedBlocks(start, blockEnd, last);
+      return blockEnd;
     }
 
     std::uint16_t litCode[kLitLenCodes] = {0};
@@ -315,11 +389,21 @@ class Deflater {
     }
     bits.put(litCode[kEndOfBlock], litLen[kEndOfBlock]);
     bits_ = bits;
+    return blockEnd;
+  }
+
+  // Closes the current chunk after the last whole byte; the bits still short
+  // of a byte go on in the next chunk, 12 bytes on (the CRC and its head).
+  void nextChunk() {
+    unsigned char* end = bits_.end();
+    closeChunk(chunk_, "IDAT", static_cast<size_t>(end - (chunk_ + 8)));
+    chunk_ = end + 4;
+    bits_.skip(12);
   }
 
   void storedBlocks(size_t start, size_t end, bool last) {
     do {
-      size_t size = std::min<size_t>(65535, end - start);
+      size_t size = std::min<size_t>(kStoredBytes, end - start);
       bits_.put(last && start + size == end ? 1 : 0, 1);
       bits_.put(0, 2);
       bits_.align();
@@ -372,19 +456,16 @@ class Deflater {
   const unsigned char* data_;
   size_t size_;
   BitWriter bits_;
+  unsigned char* chunk_;  // the head of the chunk being written
   struct Match {
     size_t at;
     unsigned length;  // 0: the end of the block
   };
   std::vector<Match> matches_;
+  // The current block's code lengths in the code-length alphabet; kept
+  // between blocks for its room.
+  std::vector<ClSymbol> codeLengths_;
 };
-
-void putUint32(unsigned char* at, std::uint32_t value) {
-  at[0] = static_cast<unsigned char>(value >> 24);
-  at[1] = static_cast<unsigned char>(value >> 16);
-  at[2] = static_cast<unsigned char>(value >> 8);
-  at[3] = static_cast<unsigned char>(value);
-}
 
 // Rows as 8-bit RGB with their filter byte: None for the first, Up after.
 void filterRows(const CGImage& image, unsigned char* out) {
@@ -411,29 +492,19 @@ void filterRows(const CGImage& image, unsigned char* out) {
   }
 }
 
-// Appends one chunk (length, type, data, CRC) whose data is already in
-// place after its 8-byte head at chunk.
-unsigned char* closeChunk(unsigned char* chunk, const char* type, size_t length) {
-  putUint32(chunk, static_cast<std::uint32_t>(length));
-  std::memcpy(chunk + 4, type, 4);
-  uLong crc = crc32(0L, chunk + 4, static_cast<uInt>(4));
-  // zlib's crc32 takes at most 4 GiB per call; chunks stay below 2^31.
-  crc = crc32(crc, chunk + 8, static_cast<uInt>(length));
-  putUint32(chunk + 8 + length, static_cast<std::uint32_t>(crc));
-  return chunk + 12 + length;
-}
-
 }  // namespace
 
 bool encodePng(const CGImage& image, PngFile& out) {
   out = PngFile();
   if (image.width == 0 || image.height == 0 || image.width > 0x7fffffff || image.height > 0x7fffffff) return false;
-  // Filtered rows, and the stream's bound: every block stored at worst.
+  // Filtered rows, and the file's bound: every block stored at worst. Only
+  // memory limits the size: the stream goes into chunks of about
+  // kChunkBytes, so no chunk length comes near 2^31 - 1. The check keeps
+  // the sizes below from overflowing.
   size_t rowBytes = 1 + 3 * image.width;
-  if (image.height > (size_t(0x7fffffff) - 65536) / rowBytes) return false;  // IDAT must fit 2^31 - 1
+  if (image.height > (SIZE_MAX / 4) / rowBytes) return false;
   size_t raw = rowBytes * image.height;
-  size_t deflateBound = raw + 5 * (raw / 65535 + raw / kBlockBytes + 2) + 16 + 8;
-  size_t bound = 8 + 25 + 12 + 2 + deflateBound + 4 + 12;
+  size_t bound = 8 + 25 + Deflater::bound(raw) + 12;
   std::unique_ptr<unsigned char[]> filtered(new (std::nothrow) unsigned char[raw]);
   std::unique_ptr<unsigned char[]> bytes(new (std::nothrow) unsigned char[bound]);
   if (!filtered || !bytes) return false;
@@ -450,12 +521,13 @@ bool encodePng(const CGImage& image, PngFile& out) {
   at = closeChunk(at, "IHDR", 13);
 
   unsigned char* idat = at;
-  unsigned char* stream = idat + 8;
-  stream[0] = 0x78;  // deflate, 32 KiB window
-  stream[1] = 0x01;  // fastest, (0x7801 % 31 == 0)
+  idat[8] = 0x78;  // deflate, 32 KiB window
+  idat[9] = 0x01;  // fastest, (0x7801 % 31 == 0)
   unsigned char* streamEnd;
   try {
-    streamEnd = Deflater(filtered.get(), raw, stream + 2).run();
+    Deflater deflater(filtered.get(), raw, idat);
+    streamEnd = deflater.run();
+    idat = deflater.lastChunk();
   } catch (const std::bad_alloc&) {
     return false;
   }
@@ -466,7 +538,7 @@ bool encodePng(const CGImage& image, PngFile& out) {
     done += part;
   }
   putUint32(streamEnd, static_cast<std::uint32_t>(adler));
-  at = closeChunk(idat, "IDAT", static_cast<size_t>(streamEnd + 4 - stream));
+  at = closeChunk(idat, "IDAT", static_cast<size_t>(streamEnd + 4 - (idat + 8)));
   at = closeChunk(at, "IEND", 0);
   out.bytes = std::move(bytes);
   out.size = static_cast<size_t>(at - file);
