@@ -4,8 +4,13 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { lines } = require('../harness');
-const { query, linuxBuilds, needsReaderOf, GUARD } = require('./run');
+const { query, needsReaderOf, GUARD } = require('./run');
+const { builds } = require('../harness');
+const { typeCode, startupBlock } = require('../output');
 const h = require('./fixtures/homes');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 // Three homes, each with only one reader's store switched on: the answer
 // shows which reader ran.
@@ -23,7 +28,7 @@ const VERSIONS = [
   [null, 'old'], // unset: the stand-in reports 14.0.0
 ];
 
-for (const build of linuxBuilds()) {
+for (const build of BUILDS) {
   test(`quietude ${build.name}`, async (t) => {
     await t.test('each version runs its reader', (tt) => {
       // On a Mac only the rows of the machine's own reader (see run.js).
@@ -86,13 +91,8 @@ for (const build of linuxBuilds()) {
     });
 
     const v = build.version;
-    const type = (n) => (v === 3 ? `(type ${n})` : `(${n})`);
-    const startup = [
-      '', `[NAPI-UTILS] Version ${v}`,
-      '[NAPI-UTILS] Initializing module: "quietude"',
-      '[NAPI-UTILS] Exporting function: "GetQuietude"',
-      '[NAPI-UTILS] Done', '',
-    ];
+    const type = (n) => typeCode(v, n);
+    const startup = startupBlock(v, 'quietude', ['GetQuietude']);
     const call = (result, dump) => [
       '', '[NAPI-UTILS] [quietude/GetQuietude] Calling method: "GetQuietude"',
       ...dump,

@@ -5,8 +5,12 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const { query, linuxBuilds, canSetClock, needsReaderOf, NEEDS_BUNDLE_ID, GUARD } = require('./run');
+const { query, canSetClock, needsReaderOf, NEEDS_BUNDLE_ID, GUARD } = require('./run');
+const { builds } = require('../harness');
 const h = require('./fixtures/homes');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 const MONTEREY = '12.6.0';
 const X = 'com.apple.focus.work';
@@ -44,7 +48,7 @@ function single(build, files, options = {}) {
 const db = (files) => ({ db: files });
 const ALLOWED_X = h.secure({ [X]: ['x.y.z'] });
 
-for (const build of linuxBuilds()) {
+for (const build of BUILDS) {
   test(`quietude Monterey ${build.name}`, needsReaderOf(MONTEREY), async (t) => {
     await t.test('assertions and the allowed list, at any time', NEEDS_BUNDLE_ID, () => {
       const onX = { 'Assertions.json': h.assertions(X), 'ModeConfigurationsSecure.json': ALLOWED_X };
