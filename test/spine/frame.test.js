@@ -109,12 +109,14 @@ for (const build of builds({ differs: [] })) {
 }
 
 for (const build of spineBuilds()) {
-  test(`a Node-API failure while defining exports fails the load (${build.name})`, () => {
-    // An inherited setter that throws makes napi_set_property fail for that
-    // one export name.
-    // The scenario loads the addon itself (no ADDON), with the setter in place.
-    const r = runScenario({ env: buildEnv(build, { DEBUG: 'napi', TARGET: path.join(build.dir, 'pomerine.node') }), scenario: (addon, record) => {
-      Object.defineProperty(Object.prototype, 'SetPriority', { set() { throw new Error('refused'); }, configurable: true });
+  // An inherited setter that throws makes napi_set_property fail for that
+  // one export name. The scenario loads the addon itself (no ADDON), with
+  // the setter in place.
+  const refusing = (addonName, refused, debug) => runScenario({
+    env: buildEnv(build, { DEBUG: debug, TARGET: path.join(build.dir, `${addonName}.node`), REFUSED: refused }),
+    scenario: (addon, record) => {
+      const name = process.env.REFUSED;
+      Object.defineProperty(Object.prototype, name, { set() { throw new Error('refused'); }, configurable: true });
       const m = { exports: {} };
       try {
         process.dlopen(m, process.env.TARGET);
@@ -122,21 +124,19 @@ for (const build of spineBuilds()) {
       } catch (error) {
         record(error.message);
       }
-      delete Object.prototype.SetPriority;
+      delete Object.prototype[name];
       record(Object.keys(m.exports));
-    } });
+    },
+  });
+
+  test(`a Node-API failure while defining exports fails the load (${build.name})`, () => {
+    const r = refusing('pomerine', 'SetPriority', 'napi');
     // The start-up block stops at the export that failed.
     assert.strictEqual(r.stdout, lines(debugLine('napi'), startupBlock(build.version, 'pomerine', ['SetPriority']).slice(0, -2)));
     assert.deepStrictEqual(r.results, ['refused', []]);
 
     // Exports defined before the failing one stay on the exports object.
-    const p = runScenario({ env: buildEnv(build, { TARGET: path.join(build.dir, 'probe.node') }), scenario: (addon, record) => {
-      Object.defineProperty(Object.prototype, 'ReadString', { set() { throw new Error('refused'); }, configurable: true });
-      const m = { exports: {} };
-      try { process.dlopen(m, process.env.TARGET); } catch (error) { record(error.message); }
-      delete Object.prototype.ReadString;
-      record(Object.keys(m.exports));
-    } });
+    const p = refusing('probe', 'ReadString');
     assert.deepStrictEqual(p.results, ['refused', ['FrameEcho', 'BareEcho']]);
   });
 }
