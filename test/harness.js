@@ -97,6 +97,7 @@ const lines = (...items) => items.flat().map((l) => `${l}\n`).join('');
 // build counts only when it was made (--sanitize; the ThreadSanitizer build
 // by the thread suites' own step). On a Mac only the bundle of the machine's
 // own architecture runs (arm64 carries library version 3, x86-64 version 2).
+// (The Windows addon has one build per run: windowsBuild() below.)
 const BUILDS = [
   { name: 'linux-v3', platform: 'linux', version: 3, compiler: 'gcc', sanitizer: 'none' },
   { name: 'linux-v2', platform: 'linux', version: 2, compiler: 'gcc', sanitizer: 'none' },

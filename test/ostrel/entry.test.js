@@ -2,6 +2,7 @@
 // The ostrel entry in the Windows node.exe (under Wine, or natively): the
 // export table, the start-up lines for each DEBUG value, and Windows
 // text-mode output.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const { EXPORTS, MSVC, crlf, lane, runWine } = require('./common');
