@@ -132,12 +132,15 @@ for (const build of BUILDS) {
     });
 
     await t.test('every call reads the stores afresh', needsReaderOf('10.15.0'), () => {
-      const home = h.makeHome({ prefs: h.oldPrefs(true) });
+      // The answer follows the store from call to call: one kept from an
+      // earlier call would show as a repeated answer.
+      const on = h.makeHome({ prefs: h.oldPrefs(true) });
+      const off = h.makeHome({ prefs: h.oldPrefs(false) });
       try {
-        const r = query(build, { version: '10.15.0', home, calls: 3 });
-        assert.deepStrictEqual(r.results, [true, true, true]);
+        const r = query(build, { version: '10.15.0', home: on, steps: [{}, { HOME: off }, { HOME: on }] });
+        assert.deepStrictEqual(r.results, [true, false, true]);
       } finally {
-        h.removeHome(home);
+        [on, off].forEach(h.removeHome);
       }
     });
   });
