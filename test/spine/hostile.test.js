@@ -49,8 +49,10 @@ const dumpedLines = (build) => {
   ].join('\n');
 };
 
-// A string far past any fixed buffer is read whole, its line unshortened.
-const HUGE = 4 << 20;
+// A string past any fixed buffer a reader would use (1 MiB and under), in
+// two-byte characters so that a length taken in characters for bytes cuts
+// it too, is read whole, its line unshortened.
+const HUGE = (1 << 20) + 1;
 const huge = `(addon, record) => { const s = "\\u00e9".repeat(${HUGE}); const got = addon.ReadString(s); record(got.length); record(got === s); }`;
 
 for (const build of spineBuilds()) {
