@@ -75,4 +75,8 @@ function expectCall(build, debug, { fn, dump = [], body = [], result, blankAfter
   return lines(out.map(expand));
 }
 
-module.exports = { SPINE, spineBuilds, typeCode, probe, probeTable, eachCase, expectCall, lines, runLinux };
+// Every build that has the probe, whatever can differ (for a suite that
+// names no dimensions yet).
+const linuxBuilds = () => spineBuilds(['version', 'compiler', 'sanitizer']);
+
+module.exports = { SPINE, spineBuilds, linuxBuilds, typeCode, probe, probeTable, eachCase, expectCall, lines, runLinux };
