@@ -7,7 +7,7 @@ const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
 const { spineBuilds, probeTable, eachCase, expectCall, lines, runLinux } = require('./common');
-const { runScenario, buildEnv, builds } = require('../harness');
+const { runScenario, buildEnv } = require('../harness');
 const { debugLine, startupBlock } = require('../output');
 
 // [fn, args, returned, dump, body, result line, blank line after result]
@@ -95,7 +95,7 @@ for (const build of spineBuilds()) {
 // fails after its line was printed. The one string past that limit takes
 // 2 GiB, so it is made once, on one build (the frame's steps are the same in
 // every build), under diagnostics, where both its lines show.
-for (const build of builds({ differs: [] })) {
+for (const build of spineBuilds([])) {
   test(`a result that cannot be built is answered with null (${build.name})`, () => {
     const [r] = probeTable(build, ['(addon, record) => record(addon.ReturnUnbuildable())'], 'napi');
     assert.strictEqual(r.missing, undefined, r.missing);
