@@ -7,15 +7,9 @@ const test = require('node:test');
 const assert = require('node:assert');
 const { EXPORTS, MSVC, crlf, lane, runWine } = require('./common');
 
-const startup = (value) => crlf(
-  `[NAPI-UTILS] DEBUG=${value}`,
-  '',
-  '[NAPI-UTILS] Version 3',
-  '[NAPI-UTILS] Initializing module: "ostrel"',
-  EXPORTS.map((name) => `[NAPI-UTILS] Exporting function: "${name}"`),
-  '[NAPI-UTILS] Done',
-  '',
-);
+const { debugLine, startupBlock } = require('../output');
+
+const startup = (value) => crlf(debugLine(value), startupBlock(3, 'ostrel', EXPORTS));
 
 test('ostrel entry', lane, async (t) => {
   // An empty DEBUG counts as unset on Windows; another module's name only
