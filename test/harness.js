@@ -91,43 +91,74 @@ function runScenario({ addon, scenario, env, host, timeout, wrapper }) {
 // Expected output from lines: each gets its line feed.
 const lines = (...items) => items.flat().map((l) => `${l}\n`).join('');
 
-// The builds every suite of this machine's own node runs against. On Linux:
-// the two library versions with gcc and with clang (scripts/build.sh always
-// builds all four), and the sanitizer builds when they were built. On a Mac: the bundles of the machine's own
-// architecture (arm64 carries library version 3, x86-64 version 2).
-function linuxBuilds() {
-  const arm = process.arch === 'arm64';
-  const table = process.platform === 'darwin'
-    ? [[arm ? 'macos-arm64' : 'macos-x64', arm ? 3 : 2, false]]
-    : [
-      ['linux-v3', 3, false],
-      ['linux-v2', 2, false],
-      ['linux-asan-v3', 3, true],
-      ['linux-asan-v2', 2, true],
-      ['linux-clang-v3', 3, false],
-      ['linux-clang-v2', 2, false],
-    ];
-  const builds = [];
-  // A build that is always made must be there; a sanitizer build counts
-  // only when it was made (scripts/build.sh --sanitize).
-  for (const [dir, version, sanitized] of table) {
-    const base = path.join(ROOT, 'build', dir);
-    if (!sanitized || fs.existsSync(base)) builds.push({ name: dir, dir: base, version, sanitized });
-  }
-  return builds;
+// Every build of this machine's own node, by what can change a suite's
+// result: the platform, the library version, the compiler and the sanitizer.
+// scripts/build.sh always makes the plain gcc and clang builds; a sanitizer
+// build counts only when it was made (--sanitize; the ThreadSanitizer build
+// by the thread suites' own step). On a Mac only the bundle of the machine's
+// own architecture runs (arm64 carries library version 3, x86-64 version 2).
+// (The Windows addon has one build per run: windowsBuild() below.)
+const BUILDS = [
+  { name: 'linux-v3', platform: 'linux', version: 3, compiler: 'gcc', sanitizer: 'none' },
+  { name: 'linux-v2', platform: 'linux', version: 2, compiler: 'gcc', sanitizer: 'none' },
+  { name: 'linux-asan-v3', platform: 'linux', version: 3, compiler: 'gcc', sanitizer: 'address' },
+  { name: 'linux-asan-v2', platform: 'linux', version: 2, compiler: 'gcc', sanitizer: 'address' },
+  { name: 'linux-clang-v3', platform: 'linux', version: 3, compiler: 'clang', sanitizer: 'none' },
+  { name: 'linux-clang-v2', platform: 'linux', version: 2, compiler: 'clang', sanitizer: 'none' },
+  { name: 'linux-tsan-v3', platform: 'linux', version: 3, compiler: 'gcc', sanitizer: 'thread' },
+  { name: process.arch === 'arm64' ? 'macos-arm64' : 'macos-x64', platform: 'darwin', version: process.arch === 'arm64' ? 3 : 2, compiler: 'clang', sanitizer: 'none' },
+];
+const DIMENSIONS = ['platform', 'version', 'compiler', 'sanitizer'];
+
+function made(row) {
+  const dir = path.join(ROOT, 'build', row.name);
+  if (row.sanitizer !== 'none' && !fs.existsSync(dir)) return null;
+  return { ...row, dir, sanitized: row.sanitizer !== 'none' };
 }
 
+// builds({ differs, sanitizers }): one build per distinct combination of the
+// dimensions in `differs` (the ones that can change the suite's result),
+// the plainest first: where the sanitizer cannot change a result no
+// sanitizer build runs, where the compiler cannot, gcc's does. `sanitizers`
+// names the sanitizer builds a suite that differs by sanitizer runs on
+// (AddressSanitizer with UBSan unless it asks for more, e.g. ['address',
+// 'thread'] for a suite that calls from several threads at once).
+function builds({ differs = DIMENSIONS, sanitizers = ['address'] } = {}) {
+  for (const d of differs) if (!DIMENSIONS.includes(d)) throw new Error(`no build dimension "${d}": ${DIMENSIONS.join(', ')}`);
+  const wanted = differs.includes('sanitizer') ? ['none', ...sanitizers] : ['none'];
+  const seen = new Set();
+  const chosen = [];
+  for (const row of BUILDS) {
+    if (row.platform !== (process.platform === 'darwin' ? 'darwin' : 'linux') || !wanted.includes(row.sanitizer)) continue;
+    const key = differs.map((d) => row[d]).join('/');
+    if (seen.has(key)) continue;
+    const build = made(row);
+    if (!build) continue;
+    seen.add(key);
+    chosen.push(build);
+  }
+  return chosen;
+}
+
+// Every build but the ThreadSanitizer one: for a suite that names no
+// dimensions yet.
+const linuxBuilds = () => builds({ sanitizers: ['address'] });
+
 // Environment a sanitizer build needs in an uninstrumented node.
-let asanRuntime;
+const runtimes = {};
+function runtime(lib) {
+  if (runtimes[lib] === undefined) {
+    const { execFileSync } = require('child_process');
+    runtimes[lib] = execFileSync('gcc', [`-print-file-name=${lib}`]).toString().trim();
+  }
+  return runtimes[lib];
+}
 function buildEnv(build, env) {
   if (!build.sanitized) return env;
-  if (asanRuntime === undefined) {
-    const { execFileSync } = require('child_process');
-    asanRuntime = execFileSync('gcc', ['-print-file-name=libasan.so']).toString().trim();
-  }
+  if (build.sanitizer === 'thread') return { ...env, LD_PRELOAD: runtime('libtsan.so'), TSAN_OPTIONS: 'halt_on_error=1' };
   return {
     ...env,
-    LD_PRELOAD: asanRuntime,
+    LD_PRELOAD: runtime('libasan.so'),
     ASAN_OPTIONS: 'detect_leaks=0:abort_on_error=1',
     UBSAN_OPTIONS: 'halt_on_error=1:print_stacktrace=1',
   };
@@ -159,4 +190,4 @@ function runLinux(build, addonName, scenario, env, options = {}) {
   });
 }
 
-module.exports = { ROOT, hosts, runScenario, scenarioChild, readResults, runLinux, lines, linuxBuilds, buildEnv, tempFile, windowsBuild };
+module.exports = { ROOT, hosts, runScenario, scenarioChild, readResults, runLinux, lines, builds, linuxBuilds, buildEnv, tempFile, windowsBuild };

@@ -9,6 +9,7 @@
 // The traces hold Wine's answers of the attach, SetFocus and SetActiveWindow
 // (on: ['wine']); the window check and the gate hold on both systems. Where
 // Windows is known to answer otherwise, its answer is a case of its own.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const { lane, uiTable, stop } = require('./common');

@@ -6,6 +6,7 @@
 // null where Node-API itself fails (a throwing trap or getter, a revoked
 // proxy) with the frame's "Got Exception" line. A clean call after each
 // shows the process goes on.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const { lane, uiTable, stop } = require('./common');

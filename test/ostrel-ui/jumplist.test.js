@@ -5,6 +5,7 @@
 // lacks the second), registered in this suite's prefix. The double's log is
 // the witness: the call sequence, what each task holds when it is handed
 // over, and that every object and every link reference was released.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const { lane, uiTable, stop } = require('./common');

@@ -8,6 +8,7 @@
 // those answers are Wine's (on: ['wine']); the Windows one is checked in a
 // token without that privilege (on: ['windows']). Error texts are the lane's
 // own (systemText).
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const { lane, uiTable, stop } = require('./common');

@@ -8,6 +8,7 @@
 // holds: Wine changes another process's user data and grants the foreground
 // to any process; Windows refuses the first with 5 and keeps a foreground
 // lock.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const { lane, uiTable, stop } = require('./common');

@@ -2,19 +2,14 @@
 // The ostrel entry in the Windows node.exe (under Wine, or natively): the
 // export table, the start-up lines for each DEBUG value, and Windows
 // text-mode output.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const { EXPORTS, MSVC, crlf, lane, runWine } = require('./common');
 
-const startup = (value) => crlf(
-  `[NAPI-UTILS] DEBUG=${value}`,
-  '',
-  '[NAPI-UTILS] Version 3',
-  '[NAPI-UTILS] Initializing module: "ostrel"',
-  EXPORTS.map((name) => `[NAPI-UTILS] Exporting function: "${name}"`),
-  '[NAPI-UTILS] Done',
-  '',
-);
+const { debugLine, startupBlock } = require('../output');
+
+const startup = (value) => crlf(debugLine(value), startupBlock(3, 'ostrel', EXPORTS));
 
 test('ostrel entry', lane, async (t) => {
   // An empty DEBUG counts as unset on Windows; another module's name only

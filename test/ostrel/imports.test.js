@@ -5,6 +5,7 @@
 // bound lazily through the delay-load hook, so that a host of any file name
 // serves it; a plain import would make the loader look for a file named
 // node.exe.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');

@@ -1,6 +1,7 @@
 'use strict';
 // CreateRegistryKey, SetRegistryKeyValue, DeleteRegistryKey and
 // DeleteRegistryKeyTree against Wine's registry, checked through the probe.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const { lane, lastError, readerLines, readerText } = require('./common');
 const assert = require('node:assert');

@@ -14,6 +14,7 @@
 //   answer is also checked as the system gives it.
 // - RegLoadKeyW under HKEY_CURRENT_USER succeeds under Wine.
 // - Hive files are Wine's text format, not binary hives.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const path = require('path');
 const { lane, lastError, readerLines, readerText, scratchDir } = require('./common');

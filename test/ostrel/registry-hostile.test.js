@@ -3,6 +3,7 @@
 // non-BMP key paths, embedded NUL. None may crash the host, leak a handle
 // or change the registry (a probe snapshot of the table's key, which the
 // NUL-cut paths would hit, proves it).
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const { lane } = require('./common');
 const { runBatch } = require('./batch');

@@ -8,6 +8,7 @@
 // 32,767 units already reach the key of the first 32,766). So the victim of
 // every key-path case is the key whose path is that cut form, and it must
 // survive every export handed the longer path.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');

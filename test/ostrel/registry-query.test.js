@@ -2,6 +2,7 @@
 // IsRegistryKeyExists, GetRegistryKeyValues and GetSubkeys against Wine's
 // registry. Fixtures are written and checked through the test-only probe,
 // never through ostrel; every call is also checked for leaked handles.
+// Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const { lane, lastError, readerLines, readerText } = require('./common');
 const { checkTable } = require('./batch');

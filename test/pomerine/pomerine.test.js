@@ -6,8 +6,12 @@ const test = require('node:test');
 const assert = require('node:assert');
 const os = require('os');
 const { spawn } = require('child_process');
-const { linuxBuilds, runLinux, lines } = require('../harness');
+const { builds, runLinux, lines } = require('../harness');
 const { holds } = require('../lanes');
+const { typeCode, debugLine, startupBlock } = require('../output');
+// What can change this suite's result: the library version (type codes) and
+// the sanitizer (it reads numbers); gcc and clang builds of its C++ print alike.
+const BUILDS = builds({ differs: ['version', 'sanitizer'] });
 
 const isRoot = process.getuid() === 0;
 
@@ -26,7 +30,7 @@ async function settled(pid, nice) {
 const call = (build, pidExpression, env = {}, options = {}) =>
   runLinux(build, 'pomerine', `(addon, record) => record(addon.SetPriority(${pidExpression}))`, { ...env }, options);
 
-for (const build of linuxBuilds()) {
+for (const build of BUILDS) {
   test(`SetPriority on a child process (${build.name})`, async (t) => {
     const cases = [
       // [start nice, argument built from the pid, expected result, end nice]
@@ -91,7 +95,7 @@ for (const build of linuxBuilds()) {
       ['10n', 'type 9'],
       ['Symbol("s")', 'IsSymbol {5}'],
     ];
-    const tc = (code) => (build.version === 3 ? `(type ${code})` : `(${code})`);
+    const tc = (code) => typeCode(build.version, code);
     for (const [arg, described] of cases) {
       await t.test(`SetPriority(${arg})`, () => {
         const r = runLinux(build, 'pomerine', `(addon, record, require) => { record(addon.SetPriority(${arg})); record(require('os').getPriority()); }`, { DEBUG: 'napi' });
@@ -102,8 +106,7 @@ for (const build of linuxBuilds()) {
           ? [`${id} With no argument`, `${id} ERROR: Argument #0 not available (number expected)`, `${id} Value to convert: ${tc(0).replace(/^/, 'IsUndefined ')}`]
           : [`${id} With 1 argument(s)`, `${id} #0: ${expand(described)}`, `${id} Retrieving argument #0 (number expected)`, `${id} Value to convert: ${expand(described)}`];
         const expected = lines(
-          '[NAPI-UTILS] DEBUG=napi', '', `[NAPI-UTILS] Version ${build.version}`, '[NAPI-UTILS] Initializing module: "pomerine"',
-          '[NAPI-UTILS] Exporting function: "SetPriority"', '[NAPI-UTILS] Done', '', '',
+          debugLine('napi'), startupBlock(build.version, 'pomerine', ['SetPriority']), '',
           `${id} Calling method: "SetPriority"`, ...body, `${id} ERROR: Not a number (use 0 instead)`,
           `${id} returns string: "${result}"`, '');
         assert.strictEqual(r.stdout, expected);

@@ -3,8 +3,12 @@
 // window rule (start included, end excluded, past midnight, start = end).
 const test = require('node:test');
 const assert = require('node:assert');
-const { query, linuxBuilds, canSetClock, needsReaderOf, GUARD } = require('./run');
+const { query, canSetClock, needsReaderOf, GUARD } = require('./run');
+const { builds } = require('../harness');
 const h = require('./fixtures/homes');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 const BIG_SUR = '11.6.0';
 
@@ -26,7 +30,7 @@ function table(build, cases, options = {}) {
 
 const prefs = (dnd) => ({ prefs: h.bigSurPrefs(dnd) });
 
-for (const build of linuxBuilds()) {
+for (const build of BUILDS) {
   test(`quietude Big Sur ${build.name}`, needsReaderOf(BIG_SUR), async (t) => {
     await t.test('manual switch and missing stores, at any time', () => {
       table(build, [

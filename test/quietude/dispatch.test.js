@@ -4,9 +4,14 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const { lines } = require('../harness');
-const { query, linuxBuilds, readerOf, needsReaderOf, arrangeable, MACHINE_VERSION, GUARD } = require('./run');
+const { query, readerOf, needsReaderOf, arrangeable, MACHINE_VERSION, GUARD } = require('./run');
 const lanes = require('../lanes');
+const { builds } = require('../harness');
+const { typeCode, startupBlock } = require('../output');
 const h = require('./fixtures/homes');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 const X = 'com.apple.focus.work';
 const APP = 'com.example.desktop';
@@ -44,7 +49,7 @@ const FOCUS_VERSION = '14.2.1';
 const FOCUS_ON = { db: { 'Assertions.json': h.assertions(X) } };
 const FOCUS_RAISES = { db: { 'Assertions.json': { data: [] } } };
 
-for (const build of linuxBuilds()) {
+for (const build of BUILDS) {
   test(`quietude ${build.name}`, async (t) => {
     await t.test('each version runs its reader', (tt) => {
       // On a Mac only the machine's own version (see run.js).
@@ -109,13 +114,8 @@ for (const build of linuxBuilds()) {
     });
 
     const v = build.version;
-    const type = (n) => (v === 3 ? `(type ${n})` : `(${n})`);
-    const startup = [
-      '', `[NAPI-UTILS] Version ${v}`,
-      '[NAPI-UTILS] Initializing module: "quietude"',
-      '[NAPI-UTILS] Exporting function: "GetQuietude"',
-      '[NAPI-UTILS] Done', '',
-    ];
+    const type = (n) => typeCode(v, n);
+    const startup = startupBlock(v, 'quietude', ['GetQuietude']);
     const call = (result, dump) => [
       '', '[NAPI-UTILS] [quietude/GetQuietude] Calling method: "GetQuietude"',
       ...dump,
@@ -155,12 +155,15 @@ for (const build of linuxBuilds()) {
     });
 
     await t.test('every call reads the stores afresh', needsReaderOf(FOCUS_VERSION), () => {
-      const home = h.makeHome(FOCUS_ON);
+      // The answer follows the store from call to call: one kept from an
+      // earlier call would show as a repeated answer.
+      const on = h.makeHome(FOCUS_ON);
+      const off = h.makeHome({ db: { 'Assertions.json': h.assertions() } });
       try {
-        const r = query(build, { version: FOCUS_VERSION, home, calls: 3 });
-        assert.deepStrictEqual(r.results, [true, true, true]);
+        const r = query(build, { version: FOCUS_VERSION, home: on, steps: [{}, { HOME: off }, { HOME: on }] });
+        assert.deepStrictEqual(r.results, [true, false, true]);
       } finally {
-        h.removeHome(home);
+        [on, off].forEach(h.removeHome);
       }
     });
   });

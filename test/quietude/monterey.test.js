@@ -5,8 +5,12 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const { query, linuxBuilds, canSetClock, needsReaderOf, arrangeable, NEEDS_BUNDLE_ID, GUARD } = require('./run');
+const { query, canSetClock, needsReaderOf, arrangeable, NEEDS_BUNDLE_ID, GUARD } = require('./run');
+const { builds } = require('../harness');
 const h = require('./fixtures/homes');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 const MONTEREY = '12.6.0';
 const X = 'com.apple.focus.work';
@@ -48,7 +52,7 @@ const OPEN = (dir, file) => new RegExp(`^Failed to open ${dir}/${file}, error .+
 const PARSE = (dir, file) => new RegExp(`^Failed to parse dict ${dir}/${file}, error .+$`);
 const ALLOWED_X = h.secure({ [X]: ['x.y.z'] });
 
-for (const build of linuxBuilds()) {
+for (const build of BUILDS) {
   test(`quietude Monterey ${build.name}`, needsReaderOf(MONTEREY), async (t) => {
     await t.test('assertions and the allowed list, at any time', (tt) => {
       const onX = { 'Assertions.json': h.assertions(X), 'ModeConfigurationsSecure.json': ALLOWED_X };

@@ -5,10 +5,13 @@
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const { runLinux } = require('../harness');
-const { linuxBuilds, NSLOG } = require('./run');
+const { runLinux, builds } = require('../harness');
+const { NSLOG } = require('./run');
 const h = require('./fixtures/homes');
 const { onlyOn } = require('../lanes');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 // Runs calls [export, ...args] against one home; returns results and log messages.
 function probe(build, files, calls, env = {}) {
@@ -24,7 +27,7 @@ function probe(build, files, calls, env = {}) {
   }
 }
 
-for (const build of linuxBuilds()) {
+for (const build of BUILDS) {
   test(`MontereyQuietude operations ${build.name}`, onlyOn('gnustep', 'the test-only probe addon is built off macOS only (the macOS presets build the bundles alone)'), async (t) => {
     await t.test('alloc refuses with one line', () => {
       const r = probe(build, {}, [['Instantiate']]);

@@ -9,12 +9,15 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { runLinux, runScenario, buildEnv, linuxBuilds } = require('../harness');
+const { runLinux, runScenario, buildEnv, builds } = require('../harness');
 const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
 const { drawPattern, expected } = require('./pattern');
 const { apple, holds, onlyOn } = require('../lanes');
 const { nslogMessages } = require('../nslog');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 // On a Mac the screen is the machine's own: window.test.js captures a
 // pattern window there, and this file's Xvfb expectations hold off macOS.
@@ -106,7 +109,7 @@ const RECTANGLES = [
   ['-2147483648, 0, -1, 1', null],
 ];
 
-for (const build of linuxBuilds()) {
+for (const build of BUILDS) {
   describe(`screenshot ${build.name}`, () => {
     it('captures the rectangle asked for, clipped to the screen, and writes nothing when none of it is on the screen', () => {
       const files = RECTANGLES.map((_, i) => path.join(work, `${build.name}-rect-${i}.png`));

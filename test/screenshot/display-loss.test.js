@@ -10,10 +10,13 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
-const { linuxBuilds, buildEnv, scenarioChild, readResults } = require('../harness');
+const { builds, buildEnv, scenarioChild, readResults } = require('../harness');
 const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
 const { onlyOn } = require('../lanes');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 const WIDTH = 2560;
 const HEIGHT = 1600;
@@ -86,7 +89,7 @@ after(() => {
 
 describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and restarts an X server; a Mac has no display to take away'), () => {
   for (const { name, rect, kills, up } of CASES) {
-    for (const build of linuxBuilds()) {
+    for (const build of BUILDS) {
       it(`${build.name}, ${name}: the host lives, each capture fails cleanly, and captures work again on a new server`, async () => {
         work = work || fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-loss-'));
         const dir = fs.mkdtempSync(path.join(work, `${build.name}-`));

@@ -8,11 +8,14 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { runLinux, linuxBuilds } = require('../harness');
+const { runLinux, builds } = require('../harness');
 const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
 const { SCREENS, firstDifference } = require('./screens');
 const { onlyOn } = require('../lanes');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 // Besides the benchmark's screens: one colour everywhere, so that runs of
 // equal pixels cross rows and blocks.
@@ -47,7 +50,7 @@ for (const [name, { width, height, draw }] of Object.entries(CASES)) {
     });
     after(() => { if (xvfb) xvfb.stop(); });
 
-    for (const build of linuxBuilds()) {
+    for (const build of BUILDS) {
       it(`${build.name}: every pixel of every rectangle`, () => {
         const parts = rectangles(width, height);
         const files = parts.map((_, i) => path.join(work, `${name}-${build.name}-${i}.png`));

@@ -8,8 +8,11 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { runLinux, linuxBuilds, lines } = require('../harness');
+const { runLinux, builds, lines } = require('../harness');
 const { startXvfb } = require('../xvfb');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 // On a Mac the screen is the machine's own: window.test.js captures a
 // pattern window there, and this file's Xvfb expectations hold off macOS.
@@ -30,13 +33,10 @@ after(() => {
 });
 
 const ID = '[NAPI-UTILS] [screenshot/Capture]';
-const type = (version, code) => (version === 3 ? `(type ${code})` : `(${code})`);
+const { typeCode: type, debugLine, startupBlock } = require('../output');
 
 function startup(version, debug, on) {
-  const out = debug === undefined ? [] : [`[NAPI-UTILS] DEBUG=${debug}`];
-  if (!on) return out;
-  return [...out, '', `[NAPI-UTILS] Version ${version}`, '[NAPI-UTILS] Initializing module: "screenshot"',
-    '[NAPI-UTILS] Exporting function: "Capture"', '[NAPI-UTILS] Done', ''];
+  return [...debugLine(debug), ...(on ? startupBlock(version, 'screenshot', ['Capture']) : [])];
 }
 
 // Capture(x, y, w, h, file) with plain numbers and a string, diagnostics on.
@@ -53,7 +53,7 @@ function run(build, debug, scenario, env = {}) {
   return runLinux(build, 'screenshot', scenario, { DISPLAY: xvfb.display, DEBUG: debug, FILE: env.FILE, ...env });
 }
 
-for (const build of linuxBuilds()) {
+for (const build of BUILDS) {
   const v = build.version;
   describe(`screenshot frame ${build.name}`, () => {
     // [DEBUG, diagnostics on]: version 3 also answers to its module name.

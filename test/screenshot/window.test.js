@@ -15,11 +15,14 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
-const { runLinux, linuxBuilds } = require('../harness');
+const { runLinux, builds } = require('../harness');
 const { holds, onlyOn } = require('../lanes');
 const { nslogMessages } = require('../nslog');
 const { decodePng } = require('./png');
 const { expected } = require('./pattern');
+// What can change this suite's result: the library version, the compiler
+// (Objective-C++, which gcc and clang compile differently) and the sanitizer.
+const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 // The colour of point (0, 0) becomes white, the other one black.
 const WHITE = [0xff, 0xff, 0xff];
@@ -58,7 +61,7 @@ const logged = nslogMessages;
 
 if (!holds('macos')) test('screenshot of a pattern window', onlyOn('macos', 'the pattern window is AppKit\'s: off macOS capture.test.js draws on Xvfb'), () => {});
 
-for (const build of holds('macos') ? linuxBuilds() : []) {
+for (const build of holds('macos') ? BUILDS : []) {
   test(`screenshot of a pattern window (${build.name})`, async (t) => {
     const work = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-window-'));
     const shown = await showPattern(build);

@@ -1,33 +1,57 @@
 'use strict';
-// Shared pieces of the support-library suites: builds, the type-code form of
-// each library version, and a call runner for the test-only probe addon.
+// Shared pieces of the support-library suites: the builds they run on, the
+// type-code form of each library version, and the runners for the test-only
+// probe addon (a table of calls in one child, or one call in a child of its
+// own).
+const assert = require('node:assert');
 const fs = require('fs');
 const path = require('path');
 const harness = require('../harness');
+const output = require('../output');
+const { runTable } = require('../table');
 const { runLinux, lines } = harness;
+
+// What can change the support library's lines: the library version (type
+// codes, the DEBUG switch) and, for its memory safety, the sanitizer. Its gcc
+// and clang builds print the same; only the Apple sources need both.
+const SPINE = ['version', 'sanitizer'];
 
 // The probe is a test-only addon: the macOS presets do not build it, so on a
 // Mac these suites run only on a build that has it. Everywhere else a build
 // without it is a build fault, and fails.
-const linuxBuilds = () => harness.linuxBuilds()
+const spineBuilds = (differs = SPINE) => harness.builds({ differs })
   .filter((b) => process.platform !== 'darwin' || fs.existsSync(path.join(b.dir, 'probe.node')));
 
-// Version 3 writes "(type N)", version 2 "(N)".
-const typeCode = (build, code) => (build.version === 3 ? `(type ${code})` : `(${code})`);
+const typeCode = (build, code) => output.typeCode(build.version, code);
 
-// What a probe child printed after loading: its load-time slot line, the
-// DEBUG line and the start-up block are checked by the start-up tests.
-const STARTUP = /^(\[PROBE\] registration slot: [^\n]*\n|\[NAPI-UTILS\] DEBUG=[^\n]*\n)*(\n\[NAPI-UTILS\] Version \d\n[^]*?\[NAPI-UTILS\] Done\n\n)?/;
-
-// Runs `scenario` against the probe addon of `build` with DEBUG as given;
-// `calls` is the output after start-up.
+// Runs `scenario` against the probe addon of `build` in a child of its own,
+// with DEBUG as given; `calls` is the output after start-up.
 function probe(build, scenario, debug) {
   const r = runLinux(build, 'probe', scenario, { DEBUG: debug });
-  r.calls = r.stdout.replace(STARTUP, '');
+  r.calls = output.afterStartup(r.stdout);
   return r;
 }
 
-module.exports = { typeCode, probe, lines, linuxBuilds, runLinux };
+// Runs the scenarios against the probe addon of `build` in one child with
+// DEBUG as given; answers one { calls, results, failure } per scenario (or
+// { missing } for one the child never finished). The child prints nothing
+// but its start-up before the first call.
+function probeTable(build, scenarios, debug) {
+  const table = runTable(build, 'probe', scenarios, { DEBUG: debug });
+  assert.strictEqual(output.afterStartup(table.prelude), '', 'output before the first call');
+  return table.outcomes.map((o) => (o.missing ? o : { calls: o.stdout, results: o.results, failure: o.failure }));
+}
+
+// One subtest per case of a table: `check(outcome, case)` sees what that
+// case's call printed and recorded; a case the child never finished fails.
+async function eachCase(t, outcomes, cases, title, check) {
+  for (const [i, c] of cases.entries()) {
+    await t.test(title(c), () => {
+      assert.strictEqual(outcomes[i].missing, undefined, outcomes[i].missing);
+      check(outcomes[i], c);
+    });
+  }
+}
 
 // Expected output of one probe call, from a compact case description:
 //   fn:     export name; args: argument list as JavaScript source
@@ -36,7 +60,7 @@ module.exports = { typeCode, probe, lines, linuxBuilds, runLinux };
 //   result: the result line (informational)
 // Lines name the identifier prefix as "$" and type codes as "{N}".
 function expectCall(build, debug, { fn, dump = [], body = [], result, blankAfter = true }, moduleName = 'probe') {
-  const expand = (l) => l.replace(/^\$/, `[NAPI-UTILS] [${moduleName}/${fn}] `).replace(/\{(\d)\}/g, (_, c) => typeCode(build, c));
+  const expand = (l) => output.withTypeCodes(build.version, l.replace(/^\$/, `[NAPI-UTILS] [${moduleName}/${fn}] `));
   const out = [];
   if (debug) out.push('', `$Calling method: "${fn}"`, ...(dump.length ? dump : ['$With no argument']));
   for (const l of body) {
@@ -51,4 +75,8 @@ function expectCall(build, debug, { fn, dump = [], body = [], result, blankAfter
   return lines(out.map(expand));
 }
 
-module.exports.expectCall = expectCall;
+// Every build that has the probe, whatever can differ (for a suite that
+// names no dimensions yet).
+const linuxBuilds = () => spineBuilds(['version', 'compiler', 'sanitizer']);
+
+module.exports = { SPINE, spineBuilds, linuxBuilds, typeCode, probe, probeTable, eachCase, expectCall, lines, runLinux };

@@ -1,24 +1,17 @@
 'use strict';
-// The DEBUG switch and start-up lines, for both library versions.
+// The DEBUG switch and start-up lines, for both library versions. Each case
+// is a start-up, so each has a child of its own.
 const test = require('node:test');
 const assert = require('node:assert');
-const { linuxBuilds, runLinux, lines } = require('./common');
-
-const startup = (version, moduleName, exportsList) => [
-  '',
-  `[NAPI-UTILS] Version ${version}`,
-  `[NAPI-UTILS] Initializing module: "${moduleName}"`,
-  ...exportsList.map((name) => `[NAPI-UTILS] Exporting function: "${name}"`),
-  '[NAPI-UTILS] Done',
-  '',
-];
+const { spineBuilds, typeCode, runLinux, lines } = require('./common');
+const { debugLine, startupBlock } = require('../output');
 
 // A call that reads cleanly, so only informational lines differ by switch.
 const callLines = (build) => [
   '',
   '[NAPI-UTILS] [pomerine/SetPriority] Calling method: "SetPriority"',
   '[NAPI-UTILS] [pomerine/SetPriority] With 1 argument(s)',
-  `[NAPI-UTILS] [pomerine/SetPriority] #0: IsNumber ${build.version === 3 ? '(type 3)' : '(3)'} = 999999999`,
+  `[NAPI-UTILS] [pomerine/SetPriority] #0: IsNumber ${typeCode(build, 3)} = 999999999`,
   '[NAPI-UTILS] [pomerine/SetPriority] Retrieving argument #0 (number expected)',
   '[NAPI-UTILS] [pomerine/SetPriority] Got Number => 999999999',
   '[NAPI-UTILS] [pomerine/SetPriority] returns string: "getpriority ERROR: No such process"',
@@ -39,20 +32,23 @@ const cases = [
   ['quietude', false, false],
 ];
 
-for (const build of linuxBuilds()) {
+for (const build of spineBuilds()) {
   test(`DEBUG switch (${build.name})`, async (t) => {
     for (const [value, onV3, onV2] of cases) {
       await t.test(`DEBUG=${JSON.stringify(value)}`, () => {
         const on = build.version === 3 ? onV3 : onV2;
         const r = runLinux(build, 'pomerine', (addon, record) => record(addon.SetPriority(999999999)), { DEBUG: value });
-        const debugLine = value === undefined ? [] : [`[NAPI-UTILS] DEBUG=${value}`];
-        const expected = [...debugLine, ...(on ? [...startup(build.version, 'pomerine', ['SetPriority']), ...callLines(build)] : [])];
+        const expected = [...debugLine(value), ...(on ? [...startupBlock(build.version, 'pomerine', ['SetPriority']), ...callLines(build)] : [])];
         assert.strictEqual(r.stdout, lines(expected));
         assert.deepStrictEqual(r.results, ['getpriority ERROR: No such process']);
       });
     }
   });
+}
 
+// Which initialiser runs first is the compiler's and linker's doing: every
+// build.
+for (const build of spineBuilds(['version', 'compiler', 'sanitizer'])) {
   test(`load order: library initialiser before registration (${build.name})`, async (t) => {
     for (const debug of ['napi', undefined]) {
       await t.test(`DEBUG=${debug}`, () => {

@@ -3,7 +3,7 @@
 // the type code. The dump prints whatever the switch says.
 const test = require('node:test');
 const assert = require('node:assert');
-const { linuxBuilds, probe, typeCode } = require('./common');
+const { spineBuilds, probeTable, eachCase, typeCode } = require('./common');
 
 // [JavaScript source of the value, description after the label]
 // In this host Node-API's buffer test holds for every typed array and data
@@ -36,27 +36,30 @@ const values = [
   ['10n', () => 'type 9'],
 ];
 
-for (const build of linuxBuilds()) {
-  test(`descriptions of every kind of value (${build.name})`, () => {
-    const args = values.map(([src]) => src).join(', ');
-    const r = probe(build, `(addon, record) => record(addon.Describe(${args}))`);
-    const expected = [`[NAPI-UTILS] [probe/Describe] With ${values.length} argument(s)`,
-      ...values.map(([, line], i) => `[NAPI-UTILS] [probe/Describe] #${i}: ${line(build)}`)];
-    assert.strictEqual(r.calls, expected.map((l) => `${l}\n`).join(''));
-    assert.deepStrictEqual(r.results, [undefined]);
-  });
+const lineFeeds = (list) => list.map((l) => `${l}\n`).join('');
 
-  test(`descriptions Node-API values only native code makes (${build.name})`, () => {
-    const r = probe(build, '(addon, record) => { record(addon.DescribeEmpty()); record(addon.DescribeExternal()); record(addon.Describe()); }');
-    assert.strictEqual(r.calls, [
-      `[NAPI-UTILS] [probe/DescribeEmpty] Value: IsEmpty ${typeCode(build, 0)}`,
-      `[NAPI-UTILS] [probe/DescribeExternal] Value: IsExternal ${typeCode(build, 8)}`,
+// [title, scenario, expected output (of a build)]. Describe answers
+// undefined on every path, so only its lines and a clean end are checked.
+const cases = [
+  ['every kind of value', `(addon, record) => record(addon.Describe(${values.map(([src]) => src).join(', ')}))`,
+    (b) => lineFeeds([`[NAPI-UTILS] [probe/Describe] With ${values.length} argument(s)`,
+      ...values.map(([, line], i) => `[NAPI-UTILS] [probe/Describe] #${i}: ${line(b)}`)])],
+  ['Node-API values only native code makes', '(addon, record) => { record(addon.DescribeEmpty()); record(addon.DescribeExternal()); record(addon.Describe()); }',
+    (b) => lineFeeds([
+      `[NAPI-UTILS] [probe/DescribeEmpty] Value: IsEmpty ${typeCode(b, 0)}`,
+      `[NAPI-UTILS] [probe/DescribeExternal] Value: IsExternal ${typeCode(b, 8)}`,
       '[NAPI-UTILS] [probe/Describe] With no argument',
-    ].map((l) => `${l}\n`).join(''));
-  });
+    ])],
+  ['a string with an embedded NUL is shown up to the NUL', '(addon, record) => record(addon.Describe("a\\u0000b"))',
+    (b) => lineFeeds(['[NAPI-UTILS] [probe/Describe] With 1 argument(s)', `[NAPI-UTILS] [probe/Describe] #0: IsString ${typeCode(b, 4)} = "a"`])],
+];
 
-  test(`a string with an embedded NUL is shown up to the NUL (${build.name})`, () => {
-    const r = probe(build, '(addon, record) => record(addon.Describe("a\\u0000b"))');
-    assert.strictEqual(r.calls, `[NAPI-UTILS] [probe/Describe] With 1 argument(s)\n[NAPI-UTILS] [probe/Describe] #0: IsString ${typeCode(build, 4)} = "a"\n`);
+for (const build of spineBuilds()) {
+  test(`descriptions (${build.name})`, async (t) => {
+    const outcomes = probeTable(build, cases.map(([, scenario]) => scenario));
+    await eachCase(t, outcomes, cases, ([title]) => title, (r, [, , expected]) => {
+      assert.strictEqual(r.calls, expected(build));
+      assert.strictEqual(r.failure, null);
+    });
   });
 }

@@ -1,11 +1,14 @@
 'use strict';
 // The exported-method frame: result forms, the exception catch, the error
-// state a body may answer with, the identifier bound and the exports.
+// state a body may answer with, the identifier bound and the exports. Each
+// table runs in one child per build and DEBUG value; what happens while the
+// addon loads has a child of its own.
 const test = require('node:test');
 const assert = require('node:assert');
 const path = require('path');
-const { linuxBuilds, probe, expectCall, lines } = require('./common');
+const { spineBuilds, probeTable, eachCase, expectCall, lines, runLinux } = require('./common');
 const { runScenario, buildEnv } = require('../harness');
+const { debugLine, startupBlock } = require('../output');
 
 // [fn, args, returned, dump, body, result line, blank line after result]
 const forms = [
@@ -32,77 +35,88 @@ const forms = [
   ['Id', '', 'probe/Id', [], [], '$returns string: "probe/Id"'],
 ];
 
-for (const build of linuxBuilds()) {
-  test(`result forms and the exception catch (${build.name})`, async (t) => {
-    for (const [fn, args, returned, dump, body, result, blankAfter = true] of forms) {
-      for (const debug of [undefined, 'napi']) {
-        await t.test(`${fn}(${args}) DEBUG=${debug}`, () => {
-          const r = probe(build, `(addon, record) => record(addon.${fn}(${args}))`, debug);
-          const lastLines = result.split('\n');
-          const expected = expectCall(build, !!debug, { fn, dump, body: [...body, ...(debug ? lastLines.slice(0, -1).map((l) => `i:${l}`) : [])], result: lastLines[lastLines.length - 1], blankAfter });
-          assert.strictEqual(r.calls, expected);
-          assert.deepStrictEqual(r.results, [returned]);
-        });
-      }
-    }
-  });
+// The error state and the identifier across calls, and the export table.
+// [title, scenario, check(results, calls)]
+const state = [
+  ['a new call clears the error flag but keeps the last error text',
+    '(addon, record) => { addon.ErrorAsText(); record(addon.ErrorState()); record(addon.ErrorState()); }',
+    (results) => {
+      const kept = { gotError: false, error: '[NAPI-UTILS] [probe/ErrorAsText] ERROR: Not a number (use 0 instead)' };
+      assert.deepStrictEqual(results, [kept, kept]);
+    }],
+  ['an error line is cut at 1023 characters, printed and kept alike',
+    '(addon, record) => record(addon.LongError(2000))',
+    ([text], calls) => {
+      assert.strictEqual(text, `[NAPI-UTILS] [probe/LongError] ERROR: ${'x'.repeat(1023 - 38)}`);
+      assert.strictEqual(calls, `${text}\n`);
+    }],
+  ['the call identifier is bounded at 1023 characters',
+    '(addon, record) => { record(addon.LongName(5000)); record(addon.Id()); }',
+    (results) => assert.deepStrictEqual(results, [1023, 'probe/Id'])],
+  ['exports are defined in table order with an empty name',
+    '(addon, record) => { record(Object.keys(addon)); record(Object.values(addon).map((f) => [typeof f, f.name])); }',
+    ([keys, shapes]) => {
+      assert.strictEqual(keys[0], 'FrameEcho');
+      assert.strictEqual(keys[keys.length - 1], 'Id');
+      assert.deepStrictEqual(shapes, keys.map(() => ['function', '']));
+    }],
+];
 
-  test(`a new call clears the error flag but keeps the last error text (${build.name})`, () => {
-    const r = probe(build, '(addon, record) => { addon.ErrorAsText(); record(addon.ErrorState()); record(addon.ErrorState()); }');
-    const state = { gotError: false, error: '[NAPI-UTILS] [probe/ErrorAsText] ERROR: Not a number (use 0 instead)' };
-    assert.deepStrictEqual(r.results, [state, state]);
-  });
-
-  test(`an error line is cut at 1023 characters, printed and kept alike (${build.name})`, () => {
-    const r = probe(build, '(addon, record) => record(addon.LongError(2000))');
-    const [text] = r.results;
-    assert.strictEqual(text.length, 1023);
-    assert.strictEqual(text, `[NAPI-UTILS] [probe/LongError] ERROR: ${'x'.repeat(1023 - 38)}`);
-    assert.strictEqual(r.calls, `${text}\n`);
-  });
-
-  test(`the call identifier is bounded at 1023 characters (${build.name})`, () => {
-    const r = probe(build, '(addon, record) => { record(addon.LongName(5000)); record(addon.Id()); }');
-    assert.deepStrictEqual(r.results, [1023, 'probe/Id']);
-  });
-
-  test(`exports are defined in table order with an empty name (${build.name})`, () => {
-    const r = probe(build, '(addon, record) => { record(Object.keys(addon)); record(Object.values(addon).map((f) => [typeof f, f.name])); }');
-    const [keys, shapes] = r.results;
-    assert.strictEqual(keys[0], 'FrameEcho');
-    assert.strictEqual(keys[keys.length - 1], 'Id');
-    assert.ok(shapes.every(([type, name]) => type === 'function' && name === ''));
-    const pomerine = require('../harness').runLinux(build, 'pomerine', (addon, record) => {
-      record(Object.keys(addon));
-      record(addon.SetPriority.name);
-    });
-    assert.deepStrictEqual(pomerine.results, [['SetPriority'], '']);
-  });
-
-  // Node-API refuses strings over INT_MAX bytes: the build of the result
-  // fails after its line was printed. Needs 2 GiB, so not under ASan.
-  test(`a result that cannot be built is answered with null (${build.name})`, { skip: build.sanitized && 'needs 2 GiB' }, async (t) => {
-    for (const debug of [undefined, 'napi']) {
-      await t.test(`DEBUG=${debug}`, () => {
-        const r = probe(build, '(addon, record) => record(addon.ReturnUnbuildable())', debug);
-        assert.strictEqual(r.calls, expectCall(build, !!debug, {
-          fn: 'ReturnUnbuildable',
-          body: ['i:$returns string: ""', 'i:', '[NAPI-UTILS] Got Exception in probe/ReturnUnbuildable: Invalid argument'],
-          result: '$returns null (exception)',
-        }));
-        assert.deepStrictEqual(r.results, [null]);
+for (const build of spineBuilds()) {
+  for (const debug of [undefined, 'napi']) {
+    test(`result forms and the exception catch (${build.name}, DEBUG=${debug})`, async (t) => {
+      const outcomes = probeTable(build, forms.map(([fn, args]) => `(addon, record) => record(addon.${fn}(${args}))`), debug);
+      await eachCase(t, outcomes, forms, ([fn, args]) => `${fn}(${args})`, (r, [fn, , returned, dump, body, result, blankAfter = true]) => {
+        const lastLines = result.split('\n');
+        const expected = expectCall(build, !!debug, { fn, dump, body: [...body, ...(debug ? lastLines.slice(0, -1).map((l) => `i:${l}`) : [])], result: lastLines[lastLines.length - 1], blankAfter });
+        assert.strictEqual(r.calls, expected);
+        assert.deepStrictEqual(r.results, [returned]);
       });
-    }
+    });
+  }
+
+  test(`error state, identifier and exports (${build.name})`, async (t) => {
+    const outcomes = probeTable(build, state.map(([, scenario]) => scenario));
+    await eachCase(t, outcomes, state, ([title]) => title, (r, [, , check]) => {
+      assert.strictEqual(r.failure, null);
+      check(r.results, r.calls);
+    });
+    await t.test('a shipped addon\'s exports have an empty name too', () => {
+      const pomerine = runLinux(build, 'pomerine', (addon, record) => {
+        record(Object.keys(addon));
+        record(addon.SetPriority.name);
+      });
+      assert.deepStrictEqual(pomerine.results, [['SetPriority'], '']);
+    });
   });
 }
 
-for (const build of linuxBuilds()) {
-  test(`a Node-API failure while defining exports fails the load (${build.name})`, () => {
-    // An inherited setter that throws makes napi_set_property fail for that
-    // one export name.
-    // The scenario loads the addon itself (no ADDON), with the setter in place.
-    const r = runScenario({ env: buildEnv(build, { DEBUG: 'napi', TARGET: path.join(build.dir, 'pomerine.node') }), scenario: (addon, record) => {
-      Object.defineProperty(Object.prototype, 'SetPriority', { set() { throw new Error('refused'); }, configurable: true });
+// Node-API refuses strings over INT_MAX bytes: the build of the result
+// fails after its line was printed. The one string past that limit takes
+// 2 GiB, so it is made once, on one build (the frame's steps are the same in
+// every build), under diagnostics, where both its lines show.
+for (const build of spineBuilds([])) {
+  test(`a result that cannot be built is answered with null (${build.name})`, () => {
+    const [r] = probeTable(build, ['(addon, record) => record(addon.ReturnUnbuildable())'], 'napi');
+    assert.strictEqual(r.missing, undefined, r.missing);
+    assert.strictEqual(r.calls, expectCall(build, true, {
+      fn: 'ReturnUnbuildable',
+      body: ['i:$returns string: ""', 'i:', '[NAPI-UTILS] Got Exception in probe/ReturnUnbuildable: Invalid argument'],
+      result: '$returns null (exception)',
+    }));
+    assert.deepStrictEqual(r.results, [null]);
+  });
+}
+
+for (const build of spineBuilds()) {
+  // An inherited setter that throws makes napi_set_property fail for that
+  // one export name. The scenario loads the addon itself (no ADDON), with
+  // the setter in place.
+  const refusing = (addonName, refused, debug) => runScenario({
+    env: buildEnv(build, { DEBUG: debug, TARGET: path.join(build.dir, `${addonName}.node`), REFUSED: refused }),
+    scenario: (addon, record) => {
+      const name = process.env.REFUSED;
+      Object.defineProperty(Object.prototype, name, { set() { throw new Error('refused'); }, configurable: true });
       const m = { exports: {} };
       try {
         process.dlopen(m, process.env.TARGET);
@@ -110,21 +124,19 @@ for (const build of linuxBuilds()) {
       } catch (error) {
         record(error.message);
       }
-      delete Object.prototype.SetPriority;
+      delete Object.prototype[name];
       record(Object.keys(m.exports));
-    } });
-    assert.strictEqual(r.stdout, lines('[NAPI-UTILS] DEBUG=napi', '', `[NAPI-UTILS] Version ${build.version}`,
-      '[NAPI-UTILS] Initializing module: "pomerine"', '[NAPI-UTILS] Exporting function: "SetPriority"'));
+    },
+  });
+
+  test(`a Node-API failure while defining exports fails the load (${build.name})`, () => {
+    const r = refusing('pomerine', 'SetPriority', 'napi');
+    // The start-up block stops at the export that failed.
+    assert.strictEqual(r.stdout, lines(debugLine('napi'), startupBlock(build.version, 'pomerine', ['SetPriority']).slice(0, -2)));
     assert.deepStrictEqual(r.results, ['refused', []]);
 
     // Exports defined before the failing one stay on the exports object.
-    const p = runScenario({ env: buildEnv(build, { TARGET: path.join(build.dir, 'probe.node') }), scenario: (addon, record) => {
-      Object.defineProperty(Object.prototype, 'ReadString', { set() { throw new Error('refused'); }, configurable: true });
-      const m = { exports: {} };
-      try { process.dlopen(m, process.env.TARGET); } catch (error) { record(error.message); }
-      delete Object.prototype.ReadString;
-      record(Object.keys(m.exports));
-    } });
+    const p = refusing('probe', 'ReadString');
     assert.deepStrictEqual(p.results, ['refused', ['FrameEcho', 'BareEcho']]);
   });
 }

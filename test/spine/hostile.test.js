@@ -2,10 +2,11 @@
 // Hostile values never crash the host: the reader's lines and its default,
 // or, where Node-API itself fails (a throwing trap or getter), the frame's
 // "Got Exception" line and null. Each scenario ends with a clean call to show
-// the process goes on.
+// the process goes on. Each table runs in one child per build.
 const test = require('node:test');
 const assert = require('node:assert');
-const { linuxBuilds, probe, typeCode } = require('./common');
+const { spineBuilds, probeTable, eachCase, typeCode } = require('./common');
+const { withTypeCodes } = require('../output');
 
 const revoked = '(() => { const p = Proxy.revocable({ key: 1 }, {}); p.revoke(); return p.proxy; })()';
 
@@ -30,41 +31,52 @@ const cases = [
   ['ReadStringProperty(Object.create(null))', '', []],
 ];
 
-for (const build of linuxBuilds()) {
+// The same under diagnostics: the argument dump survives them too.
+const dumped = `(addon, record) => {
+  record(addon.ReadNumberProperty(new Proxy({}, { has() { throw new Error('has trap'); }, get() { throw new Error('get trap'); } }), ${revoked}, 1n, Symbol('s')));
+  record(addon.Id());
+}`;
+const dumpedLines = (build) => {
+  const id = '[NAPI-UTILS] [probe/ReadNumberProperty]';
+  return [
+    '', `${id} Calling method: "ReadNumberProperty"`, `${id} With 4 argument(s)`,
+    `${id} #0: IsObject ${typeCode(build, 6)}`, `${id} #1: IsObject ${typeCode(build, 6)}`,
+    `${id} #2: type 9`, `${id} #3: IsSymbol ${typeCode(build, 5)}`,
+    '[NAPI-UTILS] Got Exception in probe/ReadNumberProperty: has trap',
+    `${id} returns null (exception)`, '',
+    '', '[NAPI-UTILS] [probe/Id] Calling method: "Id"', '[NAPI-UTILS] [probe/Id] With no argument',
+    '[NAPI-UTILS] [probe/Id] returns string: "probe/Id"', '', '',
+  ].join('\n');
+};
+
+// A string past any fixed buffer a reader would use (1 MiB and under), in
+// two-byte characters so that a length taken in characters for bytes cuts
+// it too, is read whole, its line unshortened.
+const HUGE = (1 << 20) + 1;
+const huge = `(addon, record) => { const s = "\\u00e9".repeat(${HUGE}); const got = addon.ReadString(s); record(got.length); record(got === s); }`;
+
+for (const build of spineBuilds()) {
   test(`hostile values (${build.name})`, async (t) => {
-    for (const [call, returned, out] of cases) {
-      await t.test(call, () => {
-        const r = probe(build, `(addon, record) => { record(addon.${call}); record(addon.Id()); }`);
-        const expected = out.map((l) => `${l.replace(/\{(\d)\}/g, (_, c) => typeCode(build, c))}\n`).join('');
-        assert.strictEqual(r.calls, expected);
-        assert.deepStrictEqual(r.results, [returned, 'probe/Id']);
-        assert.strictEqual(r.failure, null);
-      });
-    }
+    const outcomes = probeTable(build, cases.map(([call]) => `(addon, record) => { record(addon.${call}); record(addon.Id()); }`));
+    await eachCase(t, outcomes, cases, ([call]) => call, (r, [, returned, out]) => {
+      assert.strictEqual(r.calls, out.map((l) => `${withTypeCodes(build.version, l)}\n`).join(''));
+      assert.deepStrictEqual(r.results, [returned, 'probe/Id']);
+      assert.strictEqual(r.failure, null);
+    });
   });
 
-  test(`hostile values under diagnostics: the dump survives them (${build.name})`, () => {
-    const r = probe(build, `(addon, record) => {
-      record(addon.ReadNumberProperty(new Proxy({}, { has() { throw new Error('has trap'); }, get() { throw new Error('get trap'); } }), ${revoked}, 1n, Symbol('s')));
-      record(addon.Id());
-    }`, 'napi');
-    const id = '[NAPI-UTILS] [probe/ReadNumberProperty]';
-    assert.strictEqual(r.calls, [
-      '', `${id} Calling method: "ReadNumberProperty"`, `${id} With 4 argument(s)`,
-      `${id} #0: IsObject ${typeCode(build, 6)}`, `${id} #1: IsObject ${typeCode(build, 6)}`,
-      `${id} #2: type 9`, `${id} #3: IsSymbol ${typeCode(build, 5)}`,
-      '[NAPI-UTILS] Got Exception in probe/ReadNumberProperty: has trap',
-      `${id} returns null (exception)`, '',
-      '', '[NAPI-UTILS] [probe/Id] Calling method: "Id"', '[NAPI-UTILS] [probe/Id] With no argument',
-      '[NAPI-UTILS] [probe/Id] returns string: "probe/Id"', '', '',
-    ].join('\n'));
-    assert.deepStrictEqual(r.results, [null, 'probe/Id']);
-  });
-
-  test(`a huge string is read whole (${build.name})`, () => {
-    const r = probe(build, '(addon, record) => { const s = "\\u00e9".repeat(4 << 20); const got = addon.ReadString(s); record(got.length); record(got === s); }', 'napi');
-    assert.deepStrictEqual(r.results, [4 << 20, true]);
-    const gotLine = r.calls.split('\n').find((l) => l.includes('Got string'));
-    assert.strictEqual(Buffer.byteLength(gotLine), '[NAPI-UTILS] [probe/ReadString] Got string  => ""'.length + 2 * (4 << 20));
+  test(`hostile values under diagnostics (${build.name})`, async (t) => {
+    const [dump, long] = probeTable(build, [dumped, huge], 'napi');
+    await t.test('the dump survives them', () => {
+      assert.strictEqual(dump.missing, undefined, dump.missing);
+      assert.strictEqual(dump.calls, dumpedLines(build));
+      assert.deepStrictEqual(dump.results, [null, 'probe/Id']);
+    });
+    await t.test('a huge string is read whole', () => {
+      assert.strictEqual(long.missing, undefined, long.missing);
+      assert.deepStrictEqual(long.results, [HUGE, true]);
+      const gotLine = long.calls.split('\n').find((l) => l.includes('Got string'));
+      assert.strictEqual(Buffer.byteLength(gotLine), '[NAPI-UTILS] [probe/ReadString] Got string  => ""'.length + 2 * HUGE);
+    });
   });
 }

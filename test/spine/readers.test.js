@@ -1,9 +1,10 @@
 'use strict';
 // The tolerant readers: by index, by value and by property, through the
-// probe addon, with diagnostics on and off, for both library versions.
+// probe addon, with diagnostics on and off, for both library versions. The
+// whole table runs in one child per build and DEBUG value.
 const test = require('node:test');
 const assert = require('node:assert');
-const { linuxBuilds, probe, expectCall } = require('./common');
+const { spineBuilds, probeTable, eachCase, expectCall } = require('./common');
 
 const num = (n) => `$returns number: "${n}"`;
 const bool = (b) => `$returns boolean: ${b}`;
@@ -54,24 +55,18 @@ const cases = [
   ['ReadBooleanProperty', '{ key: 1 }', true, ['$With 1 argument(s)', '$#0: IsObject {6}'], ['i:$"key" property found in object', 'i:$Got Boolean (Number 1) => true'], bool(true)],
   ['ReadBooleanProperty', '{ key: "yes" }', false, ['$With 1 argument(s)', '$#0: IsObject {6}'], ['i:$"key" property found in object', '$Value to convert: IsString {4} = "yes"', notBoolean], bool(false)],
   ['ReadStringProperty', '[]', '', ['$With 1 argument(s)', '$#0: IsArray {6} = 0 items'], ['i:$No "key" property found in object'], str('')],
+  // a property reader on null throws to the frame
+  ['ReadNumberProperty', 'null', null, ['$With 1 argument(s)', '$#0: IsNull {1}'], ['[NAPI-UTILS] Got Exception in probe/ReadNumberProperty: Cannot convert undefined or null to object'], '$returns null (exception)'],
 ];
 
-for (const build of linuxBuilds()) {
-  test(`readers (${build.name})`, async (t) => {
-    for (const [fn, args, returned, dump, body, result] of cases) {
-      for (const debug of [undefined, 'napi']) {
-        await t.test(`${fn}(${args}) DEBUG=${debug}`, () => {
-          const r = probe(build, `(addon, record) => record(addon.${fn}(${args}))`, debug);
-          assert.strictEqual(r.calls, expectCall(build, !!debug, { fn, dump, body, result }));
-          assert.deepStrictEqual(r.results, [returned]);
-        });
-      }
-    }
-  });
-
-  test(`a property reader on null throws to the frame (${build.name})`, () => {
-    const r = probe(build, '(addon, record) => record(addon.ReadNumberProperty(null))');
-    assert.strictEqual(r.calls, '[NAPI-UTILS] Got Exception in probe/ReadNumberProperty: Cannot convert undefined or null to object\n');
-    assert.deepStrictEqual(r.results, [null]);
-  });
+for (const build of spineBuilds()) {
+  for (const debug of [undefined, 'napi']) {
+    test(`readers (${build.name}, DEBUG=${debug})`, async (t) => {
+      const outcomes = probeTable(build, cases.map(([fn, args]) => `(addon, record) => record(addon.${fn}(${args}))`), debug);
+      await eachCase(t, outcomes, cases, ([fn, args]) => `${fn}(${args})`, (r, [fn, , returned, dump, body, result]) => {
+        assert.strictEqual(r.calls, expectCall(build, !!debug, { fn, dump, body, result }));
+        assert.deepStrictEqual(r.results, [returned]);
+      });
+    });
+  }
 }

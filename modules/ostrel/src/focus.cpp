@@ -1,6 +1,7 @@
 // ForceFocus: the foreground thread's input is attached to the calling
-// thread for the length of six user32 calls, so that the calling thread may
-// raise, focus and activate the target as if it owned the foreground. Every
+// thread for the length of four user32 calls (restore, raise, focus,
+// activate), so that the calling thread may act on the target as if it
+// owned the foreground. Every
 // step is traced on standard output, whatever DEBUG says.
 #include "focus.hpp"
 

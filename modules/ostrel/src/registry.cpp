@@ -7,7 +7,7 @@ using napi_utils::Result;
 
 KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what) {
   KeyAddress key;
-  int32_t low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(napi_utils::get_number(info, 0))));
+  int32_t low = napi_utils::low32(napi_utils::get_number(info, 0));
   key.root = reinterpret_cast<HKEY>(static_cast<intptr_t>(low));
   key.subKey = systemNameArgument(info, 1);
   if (what & kFlags) key.flags = napi_utils::get_number(info, 2);
@@ -16,7 +16,7 @@ KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what) {
 }
 
 REGSAM KeyAddress::access(REGSAM own) const {
-  return static_cast<REGSAM>(static_cast<uint32_t>(static_cast<uint64_t>(flags))) | own;
+  return static_cast<REGSAM>(napi_utils::low32(flags)) | own;
 }
 
 LONG KeyAddress::refusal() const {

@@ -13,7 +13,7 @@ std::vector<BYTE> toRegistryData(const Napi::Value& value, DWORD type) {
     data.resize((text.size() + 1) * sizeof(wchar_t), 0);
     std::copy_n(reinterpret_cast<const BYTE*>(text.data()), text.size() * sizeof(wchar_t), data.begin());
   } else if (type == REG_DWORD) {
-    uint32_t low = static_cast<uint32_t>(static_cast<uint64_t>(napi_utils::get_number(value)));
+    uint32_t low = static_cast<uint32_t>(napi_utils::low32(napi_utils::get_number(value)));
     data = {BYTE(low), BYTE(low >> 8), BYTE(low >> 16), BYTE(low >> 24)};
   }
   return data;

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "napi_utils.h"
+#include "napi_utils/low32.h"
 
 // The printf-format check of formatError: GCC and clang check the call's
 // arguments against the format through the attribute; MSVC's code analysis

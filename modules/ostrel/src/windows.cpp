@@ -1,5 +1,7 @@
-// Window functions: one user32 call each on a window of any process, behind
-// the argument-error gate and the window check of the toolbox.
+// Window functions: one user32 call each on a window of any process. Those
+// that act on a window stand behind the argument-error gate and the window
+// check of the toolbox; FindWindowEx and IsWindowVisible take their
+// arguments as read.
 #include "windows.hpp"
 
 #include <cstdio>
@@ -8,8 +10,9 @@
 
 using napi_utils::Result;
 
-// The low 32 bits as a signed decimal, as the "Cannot set value" text shows them.
-static int low32(long long value) { return static_cast<int>(static_cast<unsigned long long>(value)); }
+// A window index and a message number are the low 32 bits of their
+// argument; the "Cannot set value" text shows handle and value that way too.
+using napi_utils::low32;
 
 static bool isDialog(HWND window) {
   wchar_t name[16] = {0};
@@ -72,7 +75,7 @@ static bool _IsWindowVisible(HWND window) { return IsWindowVisible(window) != FA
 
 NAPI_UTILS_METHOD(SetWindowLongPtrW) {
   HWND window = windowArgument(info, 0);
-  int index = static_cast<int>(napi_utils::get_number(info, 1));
+  int index = low32(napi_utils::get_number(info, 1));
   long long value = napi_utils::get_number(info, 2);
   if (napi_utils::gotError()) return Result::ErrorText();
   return Result::String(_SetWindowLongPtrW(window, index, value));
@@ -100,7 +103,7 @@ NAPI_UTILS_METHOD(FindWindowEx) {
 
 NAPI_UTILS_METHOD(PostMessage) {
   HWND window = windowArgument(info, 0);
-  unsigned int message = static_cast<unsigned int>(napi_utils::get_number(info, 1));
+  unsigned int message = static_cast<unsigned int>(low32(napi_utils::get_number(info, 1)));
   long long wParam = napi_utils::get_number(info, 2);
   long long lParam = napi_utils::get_number(info, 3);
   if (napi_utils::gotError()) return Result::ErrorText();

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "napi_utils.h"
+#include "napi_utils/low32.h"
 
 // The priority the system defines as highest (lowest nice value).
 static const int kHighestPriority = -20;
@@ -29,10 +30,8 @@ std::string _SetPriority(int who) {
 }
 
 NAPI_UTILS_METHOD(SetPriority) {
-  long long pid = napi_utils::get_number(info, 0);
   // Only the low 32 bits name the process.
-  int who = static_cast<int>(static_cast<unsigned long long>(pid) & 0xffffffffULL);
-  return napi_utils::Result::String(_SetPriority(who));
+  return napi_utils::Result::String(_SetPriority(napi_utils::low32(napi_utils::get_number(info, 0))));
 }
 
 static const napi_utils::Export exports[] = {

@@ -39,6 +39,7 @@ typedef Owned<CGImageDestinationRef, releaseDestination> OwnedDestination;
 // No file system takes a path whose UTF-8 form, with its terminator, exceeds
 // PATH_MAX; refusing it here also keeps a text of millions of characters
 // away from the file-location code, which is not built for such lengths.
+// A non-empty text that measures 0 bytes has no UTF-8 form: no name either.
 bool namesAFile(NSString* path) {
   if (path == nil) return false;
   NSUInteger bytes = [path lengthOfBytesUsingEncoding:NSUTF8StringEncoding];

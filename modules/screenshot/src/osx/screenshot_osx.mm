@@ -1,15 +1,13 @@
 // screenshot: capture a rectangle of the main display into a PNG file.
-#include <cstdint>
 #include <string>
 
 #include "napi_utils.h"
+#include "napi_utils/low32.h"
 #include "prtscn_osx.h"
 
-// The readers give 64-bit integers; the capture takes their low 32 bits.
-static int low32(long long value) {
-  return static_cast<int>(static_cast<std::uint32_t>(static_cast<unsigned long long>(value)));
-}
+using napi_utils::low32;
 
+// The readers give 64-bit integers; the capture takes their low 32 bits.
 NAPI_UTILS_METHOD(Capture) {
   int x = low32(napi_utils::get_number(info, 0));
   int y = low32(napi_utils::get_number(info, 1));
