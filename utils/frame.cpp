@@ -8,74 +8,36 @@ namespace napi_utils {
 
 using detail::check;
 
-Napi::Value napi_string(const Napi::CallbackInfo& info, const std::string& text) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_create_string_utf8(info.Env(), text.data(), text.size(), &result));
-  return Napi::Value(info.Env(), result);
+void detail::fail(napi_env env) { throw Napi::Error::New(env); }
+
+void announce(const Napi::CallbackInfo& info, const char* name) {
+  std::printf("\n[NAPI-UTILS] [%s] Calling method: \"%s\"\n", id(), name);
+  dump(info);
 }
 
-Napi::Value napi_number(const Napi::CallbackInfo& info, long long number) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_create_double(info.Env(), static_cast<double>(number), &result));
-  return Napi::Value(info.Env(), result);
-}
-
-Napi::Value napi_boolean(const Napi::CallbackInfo& info, bool flag) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_get_boolean(info.Env(), flag, &result));
-  return Napi::Value(info.Env(), result);
-}
-
-Napi::Value napi_null(const Napi::CallbackInfo& info) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_get_null(info.Env(), &result));
-  return Napi::Value(info.Env(), result);
-}
-
-Napi::Value napi_undefined(const Napi::CallbackInfo& info) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_get_undefined(info.Env(), &result));
-  return Napi::Value(info.Env(), result);
-}
-
-void enter(const Napi::CallbackInfo& info, const char* name) {
-  function(name);
-  napi_utils::info(&info);
-  if (_DEBUG) {
-    std::printf("\n[NAPI-UTILS] [%s] Calling method: \"%s\"\n", id(), name);
-    dump(info);
-  }
-  resetError();
-}
-
-Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
+void announce(const Result& result) {
   using Form = Result::Form;
   switch (result.form()) {
     case Form::String:
-      if (_DEBUG)
-        std::printf("[NAPI-UTILS] [%s] returns string: \"%s\"\n\n", id(), result.text().c_str());
-      return napi_string(info, result.text());
+      std::printf("[NAPI-UTILS] [%s] returns string: \"%s\"\n\n", id(), result.text().c_str());
+      return;
     case Form::Number:
-      if (_DEBUG) std::printf("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), result.number());
-      return napi_number(info, result.number());
+      std::printf("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), result.number());
+      return;
     case Form::Boolean:
-      if (_DEBUG)
-        std::printf("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), result.flag() ? "true" : "false");
-      return napi_boolean(info, result.flag());
+      std::printf("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), result.flag() ? "true" : "false");
+      return;
     case Form::Undefined:
-      if (_DEBUG) std::printf("[NAPI-UTILS] [%s] returns undefined\n\n", id());
-      return napi_undefined(info);
+      std::printf("[NAPI-UTILS] [%s] returns undefined\n\n", id());
+      return;
     case Form::Value:
-      if (_DEBUG) {
-        std::printf("[NAPI-UTILS] [%s] returns value\n", id());
-        description("Value", result.value());
-      }
-      return result.value();
+      std::printf("[NAPI-UTILS] [%s] returns value\n", id());
+      description("Value", result.value());
+      return;
     case Form::Null:
       break;
   }
-  if (_DEBUG) std::printf("[NAPI-UTILS] [%s] returns null (default)\n\n", id());
-  return napi_null(info);
+  std::printf("[NAPI-UTILS] [%s] returns null (default)\n\n", id());
 }
 
 Napi::Value caught(const Napi::CallbackInfo& info, const char* message) {

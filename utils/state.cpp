@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #if defined(_WIN32)
@@ -14,18 +15,22 @@ bool _DEBUG = false;
 
 namespace napi_utils {
 
-const char* _module = "";
-const char* _function = "";
-char _id[ID_CAPACITY] = {0};
-const Napi::CallbackInfo* _info = nullptr;
+thread_local const char* _module = "";
+thread_local const char* _function = "";
+thread_local char _id[ID_CAPACITY] = {0};
+thread_local const Napi::CallbackInfo* _info = nullptr;
 
 namespace {
-// The name `_id` was last composed for: names are literals, so an export
-// called again finds its identifier already in place.
-const char* composedFor = nullptr;
-bool _gotError = false;
-// Constructed by the load-time initialiser, destroyed at process exit.
-std::string* _error = nullptr;
+// `_id` is composed when a line or an error reads it, not on every call:
+// function() only marks it stale. composedFor is the name it was last
+// composed for (names are literals, so an export called again finds its
+// identifier in place); null while it holds the module name alone.
+thread_local bool idStale = false;
+thread_local const char* composedFor = nullptr;
+thread_local bool _gotError = false;
+// The last error line: composed in a buffer of this size, so it always fits.
+constexpr std::size_t ERROR_CAPACITY = 1024;
+thread_local char _error[ERROR_CAPACITY] = {0};
 }  // namespace
 
 // The value of DEBUG, or false when unset.
@@ -63,15 +68,17 @@ static void printDebugLine(const char* value) { std::printf("[NAPI-UTILS] DEBUG=
 void module(const char* name) {
   _module = name;
   composedFor = nullptr;
+  idStale = false;
   std::snprintf(_id, sizeof _id, "%s", name);
 #if NAPI_UTILS_VERSION == 3
   std::string value;
-  if (!readDebug(value)) {
-    _DEBUG = false;
-    return;
-  }
-  printDebugLine(value.c_str());
-  _DEBUG = selects(value, name);
+  const bool set = readDebug(value);
+  if (set) printDebugLine(value.c_str());
+  // Every thread that loads the module initialises it and prints its DEBUG
+  // line; the first decides the switch for all. Written once, before any
+  // thread reads it: plain reads of it are race-free.
+  static std::once_flag decided;
+  std::call_once(decided, [&] { _DEBUG = set && selects(value, name); });
 #endif
 }
 
@@ -86,15 +93,22 @@ static std::size_t append(std::size_t at, const char* text) {
 
 void function(const char* name) {
   _function = name;
-  if (name == composedFor) return;
-  composedFor = name;
-  // "%s/%s", composed by hand: this runs on every call, and an over-long
-  // pair is cut at the identifier's capacity instead of overrunning it.
-  std::size_t end = append(append(append(0, _module), "/"), name);
-  _id[end] = '\0';
+  idStale = true;
 }
 
-const char* id() { return _id; }
+const char* id() {
+  if (idStale) {
+    idStale = false;
+    if (_function != composedFor) {
+      composedFor = _function;
+      // "%s/%s", composed by hand: an over-long pair is cut at the
+      // identifier's capacity instead of overrunning it.
+      std::size_t end = append(append(append(0, _module), "/"), _function);
+      _id[end] = '\0';
+    }
+  }
+  return _id;
+}
 
 void info(const Napi::CallbackInfo* info) { _info = info; }
 const Napi::CallbackInfo* info() { return _info; }
@@ -102,23 +116,30 @@ const Napi::CallbackInfo* info() { return _info; }
 void resetError() { _gotError = false; }
 bool gotError() { return _gotError; }
 
+// The frame's first steps, here beside the thread's state they write: one
+// thread-local lookup serves them all.
+void enter(const Napi::CallbackInfo& info, const char* name) {
+  function(name);
+  napi_utils::info(&info);
+  if (_DEBUG) announce(info, name);
+  resetError();
+}
+
 void gotError(const char* text) {
   // Cut at 1023 characters by design: the cut line is printed and stored.
   // (Taking snprintf's uncut length marks the cut as expected to gcc.)
-  char line[1024];
-  const int uncut = std::snprintf(line, sizeof line, "[NAPI-UTILS] [%s] ERROR: %s", _id, text);
+  // Composed straight into the thread's error buffer: the text printed is
+  // the text kept.
+  const int uncut = std::snprintf(_error, sizeof _error, "[NAPI-UTILS] [%s] ERROR: %s", id(), text);
   static_cast<void>(uncut);
-  std::printf("%s\n", line);
-  if (_error != nullptr) *_error = line;
+  std::printf("%s\n", _error);
   _gotError = true;
 }
 
-std::string error() { return _error != nullptr ? *_error : std::string(); }
+std::string error() { return _error; }
 
 // Runs at load, before registration (see load_order.h).
 static void napi_utils_load() {
-  static std::string text;
-  _error = &text;
 #if NAPI_UTILS_VERSION == 2
   _DEBUG = getDebug();
 #endif

@@ -13,20 +13,25 @@
 #include <napi.h>
 
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "napi_utils/builders.h"
 #include "napi_utils/state.h"
 
 namespace napi_utils {
 
+// The result of a body, in one of the frame's result forms. Only the string
+// form owns memory: a number, flag or value passes through without any
+// allocation or string of its own.
 class Result {
  public:
   enum class Form { String, Number, Boolean, Undefined, Value, Null };
 
   static Result String(std::string text) {
     Result r(Form::String);
-    r.text_ = std::move(text);
+    ::new (&r.text_) std::string(std::move(text));
     return r;
   }
   static Result Number(long long number) {
@@ -42,6 +47,7 @@ class Result {
   static Result Undefined() { return Result(Form::Undefined); }
   static Result Value(Napi::Value value) {
     Result r(Form::Value);
+    r.env_ = value.Env();
     r.value_ = value;
     return r;
   }
@@ -52,27 +58,66 @@ class Result {
   // doing its work.
   static Result ErrorText() { return String(error()); }
 
+  Result(Result&& other) noexcept : form_(other.form_), env_(other.env_) {
+    if (form_ == Form::String)
+      ::new (&text_) std::string(std::move(other.text_));
+    else
+      scalar_ = other.scalar_;
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  Result& operator=(Result&&) = delete;
+  ~Result() {
+    if (form_ == Form::String) text_.~basic_string();
+  }
+
   Form form() const { return form_; }
-  const std::string& text() const { return text_; }
-  long long number() const { return number_; }
-  bool flag() const { return flag_; }
-  Napi::Value value() const { return value_; }
+  // Each accessor answers its form's field, and the empty value otherwise.
+  const std::string& text() const { return form_ == Form::String ? text_ : noText(); }
+  long long number() const { return form_ == Form::Number ? number_ : 0; }
+  bool flag() const { return form_ == Form::Boolean && flag_; }
+  Napi::Value value() const { return form_ == Form::Value ? Napi::Value(env_, value_) : Napi::Value(); }
 
  private:
-  explicit Result(Form form) : form_(form) {}
+  explicit Result(Form form) : form_(form), scalar_(0) {}
+  static const std::string& noText() {
+    static const std::string empty;
+    return empty;
+  }
   Form form_;
-  std::string text_;
-  long long number_ = 0;
-  bool flag_ = false;
-  Napi::Value value_;
+  napi_env env_ = nullptr;
+  union {
+    std::string text_;
+    long long number_;
+    bool flag_;
+    napi_value value_;
+    unsigned long long scalar_;  // the whole of any non-string field, for moves
+  };
 };
 
-// Prints the result form's line (under diagnostics) and builds its value.
-Napi::Value emit(const Napi::CallbackInfo& info, const Result& result);
 // The frame's steps 1 to 3: context, call line, argument dump, error reset.
 void enter(const Napi::CallbackInfo& info, const char* name);
+// Step 2's lines: the call line and the argument dump (under diagnostics).
+void announce(const Napi::CallbackInfo& info, const char* name);
+// The result form's line (under diagnostics).
+void announce(const Result& result);
 // The frame's catch: logs the exception and answers null.
 Napi::Value caught(const Napi::CallbackInfo& info, const char* message);
+
+// Prints the result form's line (under diagnostics) and builds its value.
+inline Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
+  using Form = Result::Form;
+  if (_DEBUG) announce(result);
+  switch (result.form()) {
+    case Form::String: return napi_string(info, result.text());
+    case Form::Number: return napi_number(info, result.number());
+    case Form::Boolean: return napi_boolean(info, result.flag());
+    case Form::Undefined: return napi_undefined(info);
+    case Form::Value: return result.value();
+    case Form::Null: break;
+  }
+  return napi_null(info);
+}
 
 template <typename Body>
 Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body) {

@@ -1,8 +1,14 @@
 // The library's state: the diagnostic switch, the call context printed in
 // every log line and the error state the tolerant readers record into.
 //
-// Everything here runs on the host's JavaScript thread only: the state is
-// process-wide and deliberately unsynchronised.
+// The host may run JavaScript on several threads (worker_threads) and call
+// an addon from all of them at once. The switch is process-wide and written
+// once, before any thread can read it (the first initialisation in version
+// 3, the library's load in version 2); the call context and the error state
+// belong to the calling thread (thread_local), so a call sees only its own
+// thread's. They are plain data with constant
+// initialisers: an access needs no per-thread construction guard, and
+// nothing is left to destroy when a thread or the library goes away.
 #pragma once
 
 #ifndef NAPI_UTILS_VERSION
@@ -33,6 +39,16 @@
 // informational line.
 extern bool _DEBUG;
 
+// A thread_local declared here is known to be constant-initialised, so other
+// units reach it without the per-access initialisation check.
+#if defined(__clang__)
+#define NAPI_UTILS_CONSTINIT __attribute__((require_constant_initialization))
+#elif defined(__GNUC__) && __GNUC__ >= 10
+#define NAPI_UTILS_CONSTINIT __constinit
+#else
+#define NAPI_UTILS_CONSTINIT
+#endif
+
 #if NAPI_UTILS_VERSION == 2
 // Reads DEBUG, prints the DEBUG line when set; true only for "napi".
 bool getDebug();
@@ -47,10 +63,12 @@ namespace napi_utils {
 // Capacity of the call identifier, terminator included.
 constexpr std::size_t ID_CAPACITY = 1024;
 
-extern const char* _module;
-extern const char* _function;
-extern char _id[ID_CAPACITY];
-extern const Napi::CallbackInfo* _info;
+// The calling thread's context. `_id` is composed when it is read, by id():
+// read it through id().
+NAPI_UTILS_CONSTINIT extern thread_local const char* _module;
+NAPI_UTILS_CONSTINIT extern thread_local const char* _function;
+NAPI_UTILS_CONSTINIT extern thread_local char _id[ID_CAPACITY];
+NAPI_UTILS_CONSTINIT extern thread_local const Napi::CallbackInfo* _info;
 
 // Records the module name (a literal: the pointer is kept). Version 3 decides
 // the switch here.
