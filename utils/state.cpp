@@ -15,22 +15,30 @@ bool _DEBUG = false;
 
 namespace napi_utils {
 
-thread_local const char* _module = "";
-thread_local const char* _function = "";
-thread_local char _id[ID_CAPACITY] = {0};
-thread_local const Napi::CallbackInfo* _info = nullptr;
-
 namespace {
+// The calling thread's context and error state. Constant-initialised and
+// trivially destroyed: no access runs an initialisation check, and a thread
+// or the library leaves nothing to destroy.
+// One block, so that a call finds all it writes with one thread-local
+// lookup. (The initial-exec model, which would spare that lookup, is not
+// open to a library node loads: its static TLS room is already taken.)
+//
 // `_id` is composed when a line or an error reads it, not on every call:
 // function() only marks it stale. composedFor is the name it was last
 // composed for (names are literals, so an export called again finds its
 // identifier in place); null while it holds the module name alone.
-thread_local bool idStale = false;
-thread_local const char* composedFor = nullptr;
-thread_local bool _gotError = false;
-// The last error line: composed in a buffer of this size, so it always fits.
-constexpr std::size_t ERROR_CAPACITY = 1024;
-thread_local char _error[ERROR_CAPACITY] = {0};
+struct CallState {
+  const char* _function = "";
+  const Napi::CallbackInfo* _info = nullptr;
+  bool _gotError = false;
+  bool idStale = false;
+  const char* _module = "";
+  const char* composedFor = nullptr;
+  char _id[ID_CAPACITY] = {};
+  // The last error line: composed in a buffer of this size, so it always fits.
+  char _error[1024] = {};
+};
+thread_local CallState state;
 }  // namespace
 
 // The value of DEBUG, or false when unset.
@@ -66,10 +74,10 @@ static void printDebugLine(const char* value) { std::printf("[NAPI-UTILS] DEBUG=
 }
 
 void module(const char* name) {
-  _module = name;
-  composedFor = nullptr;
-  idStale = false;
-  std::snprintf(_id, sizeof _id, "%s", name);
+  state._module = name;
+  state.composedFor = nullptr;
+  state.idStale = false;
+  std::snprintf(state._id, sizeof state._id, "%s", name);
 #if NAPI_UTILS_VERSION == 3
   std::string value;
   const bool set = readDebug(value);
@@ -84,45 +92,47 @@ void module(const char* name) {
 
 // Appends `text` at `at`, never past the identifier's capacity.
 static std::size_t append(std::size_t at, const char* text) {
-  std::size_t room = sizeof _id - 1 - at;
+  std::size_t room = sizeof state._id - 1 - at;
   std::size_t length = std::strlen(text);
   if (length > room) length = room;
-  std::memcpy(_id + at, text, length);
+  std::memcpy(state._id + at, text, length);
   return at + length;
 }
 
 void function(const char* name) {
-  _function = name;
-  idStale = true;
+  state._function = name;
+  state.idStale = true;
 }
 
 const char* id() {
-  if (idStale) {
-    idStale = false;
-    if (_function != composedFor) {
-      composedFor = _function;
+  if (state.idStale) {
+    state.idStale = false;
+    if (state._function != state.composedFor) {
+      state.composedFor = state._function;
       // "%s/%s", composed by hand: an over-long pair is cut at the
       // identifier's capacity instead of overrunning it.
-      std::size_t end = append(append(append(0, _module), "/"), _function);
-      _id[end] = '\0';
+      std::size_t end = append(append(append(0, state._module), "/"), state._function);
+      state._id[end] = '\0';
     }
   }
-  return _id;
+  return state._id;
 }
 
-void info(const Napi::CallbackInfo* info) { _info = info; }
-const Napi::CallbackInfo* info() { return _info; }
+void info(const Napi::CallbackInfo* info) { state._info = info; }
+const Napi::CallbackInfo* info() { return state._info; }
 
-void resetError() { _gotError = false; }
-bool gotError() { return _gotError; }
+void resetError() { state._gotError = false; }
+bool gotError() { return state._gotError; }
 
 // The frame's first steps, here beside the thread's state they write: one
 // thread-local lookup serves them all.
 void enter(const Napi::CallbackInfo& info, const char* name) {
-  function(name);
-  napi_utils::info(&info);
+  CallState& current = state;  // function(name), info(&info), resetError()
+  current._function = name;
+  current.idStale = true;
+  current._info = &info;
   if (_DEBUG) announce(info, name);
-  resetError();
+  current._gotError = false;
 }
 
 void gotError(const char* text) {
@@ -130,13 +140,13 @@ void gotError(const char* text) {
   // (Taking snprintf's uncut length marks the cut as expected to gcc.)
   // Composed straight into the thread's error buffer: the text printed is
   // the text kept.
-  const int uncut = std::snprintf(_error, sizeof _error, "[NAPI-UTILS] [%s] ERROR: %s", id(), text);
+  const int uncut = std::snprintf(state._error, sizeof state._error, "[NAPI-UTILS] [%s] ERROR: %s", id(), text);
   static_cast<void>(uncut);
-  std::printf("%s\n", _error);
-  _gotError = true;
+  std::printf("%s\n", state._error);
+  state._gotError = true;
 }
 
-std::string error() { return _error; }
+std::string error() { return state._error; }
 
 // Runs at load, before registration (see load_order.h).
 static void napi_utils_load() {

@@ -20,6 +20,14 @@
 #include "napi_utils/builders.h"
 #include "napi_utils/state.h"
 
+// The frame runs on every call of every export: its steps are inlined into
+// each export's callback, whatever the compiler's size heuristics say.
+#if defined(_MSC_VER)
+#define NAPI_UTILS_INLINE __forceinline
+#else
+#define NAPI_UTILS_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace napi_utils {
 
 // The result of a body, in one of the frame's result forms. Only the string
@@ -105,7 +113,7 @@ void announce(const Result& result);
 Napi::Value caught(const Napi::CallbackInfo& info, const char* message);
 
 // Prints the result form's line (under diagnostics) and builds its value.
-inline Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
+NAPI_UTILS_INLINE Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
   using Form = Result::Form;
   if (_DEBUG) announce(result);
   switch (result.form()) {
@@ -120,7 +128,7 @@ inline Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
 }
 
 template <typename Body>
-Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body) {
+NAPI_UTILS_INLINE Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body) {
   enter(info, name);
   try {
     return emit(info, body(info));
@@ -131,6 +139,15 @@ Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body)
   }
 }
 
+using BodyFunction = Result (*)(const Napi::CallbackInfo& info);
+
+// The same frame around one particular body: an instance per export, so the
+// body is called directly and can be inlined into its frame.
+template <BodyFunction body>
+NAPI_UTILS_INLINE Napi::Value framed(const Napi::CallbackInfo& info, const char* name) {
+  return frame(info, name, [](const Napi::CallbackInfo& call) { return body(call); });
+}
+
 // The frame of exports written in Objective-C++: the same frame, compiled
 // once in a C++ unit (frame.cpp), because an Objective-C++ unit may hold no
 // catch clause. clang gives every function of an Objective-C++ unit built
@@ -138,15 +155,14 @@ Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body)
 // clause there never matches (a C++ exception ends the process) and its C++
 // type is misread as a class (an NSException aborts). gcc's Objective-C++,
 // in turn, crashes on @catch, so such units catch nothing at all.
-using BodyFunction = Result (*)(const Napi::CallbackInfo& info);
 Napi::Value compiledFrame(const Napi::CallbackInfo& info, const char* name, BodyFunction body);
 
 }  // namespace napi_utils
 
 #ifdef __OBJC__
-#define NAPI_UTILS_FRAME_ napi_utils::compiledFrame
+#define NAPI_UTILS_FRAME_(info, name, body) napi_utils::compiledFrame(info, name, body)
 #else
-#define NAPI_UTILS_FRAME_ napi_utils::frame
+#define NAPI_UTILS_FRAME_(info, name, body) napi_utils::framed<body>(info, name)
 #endif
 
 // Declares the handler addon_<Name> and opens the body of export <Name>; the

@@ -39,15 +39,6 @@
 // informational line.
 extern bool _DEBUG;
 
-// A thread_local declared here is known to be constant-initialised, so other
-// units reach it without the per-access initialisation check.
-#if defined(__clang__)
-#define NAPI_UTILS_CONSTINIT __attribute__((require_constant_initialization))
-#elif defined(__GNUC__) && __GNUC__ >= 10
-#define NAPI_UTILS_CONSTINIT __constinit
-#else
-#define NAPI_UTILS_CONSTINIT
-#endif
 
 #if NAPI_UTILS_VERSION == 2
 // Reads DEBUG, prints the DEBUG line when set; true only for "napi".
@@ -63,12 +54,9 @@ namespace napi_utils {
 // Capacity of the call identifier, terminator included.
 constexpr std::size_t ID_CAPACITY = 1024;
 
-// The calling thread's context. `_id` is composed when it is read, by id():
-// read it through id().
-NAPI_UTILS_CONSTINIT extern thread_local const char* _module;
-NAPI_UTILS_CONSTINIT extern thread_local const char* _function;
-NAPI_UTILS_CONSTINIT extern thread_local char _id[ID_CAPACITY];
-NAPI_UTILS_CONSTINIT extern thread_local const Napi::CallbackInfo* _info;
+// The context (`_module`, `_function`, `_id`, `_info`) and the error state
+// (`_gotError`, `_error`) are the calling thread's, kept in state.cpp and
+// reached through the operations below.
 
 // Records the module name (a literal: the pointer is kept). Version 3 decides
 // the switch here.
