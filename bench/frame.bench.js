@@ -75,6 +75,7 @@ function instructionsPerCall(flags, fn) {
 }
 
 function rssPerCall(fn, calls) {
+  for (let i = 0; i < calls / 10; i++) fn(i); // warm: compiled code and heap in place
   const before = process.memoryUsage().rss;
   for (let i = 0; i < calls; i++) fn(i);
   return (process.memoryUsage().rss - before) / calls;
