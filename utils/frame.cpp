@@ -15,30 +15,21 @@ void announce(const Napi::CallbackInfo& info, const char* name) {
   dump(info);
 }
 
-void announce(const Result& result) {
-  using Form = Result::Form;
-  switch (result.form()) {
-    case Form::String:
-      std::printf("[NAPI-UTILS] [%s] returns string: \"%s\"\n\n", id(), result.text().c_str());
-      return;
-    case Form::Number:
-      std::printf("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), result.number());
-      return;
-    case Form::Boolean:
-      std::printf("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), result.flag() ? "true" : "false");
-      return;
-    case Form::Undefined:
-      std::printf("[NAPI-UTILS] [%s] returns undefined\n\n", id());
-      return;
-    case Form::Value:
-      std::printf("[NAPI-UTILS] [%s] returns value\n", id());
-      description("Value", result.value());
-      return;
-    case Form::Null:
-      break;
-  }
-  std::printf("[NAPI-UTILS] [%s] returns null (default)\n\n", id());
+void announceString(const std::string& text) {
+  std::printf("[NAPI-UTILS] [%s] returns string: \"%s\"\n\n", id(), text.c_str());
 }
+void announceNumber(long long number) {
+  std::printf("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), number);
+}
+void announceBoolean(bool flag) {
+  std::printf("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), flag ? "true" : "false");
+}
+void announceUndefined() { std::printf("[NAPI-UTILS] [%s] returns undefined\n\n", id()); }
+void announceValue(const Napi::Value& value) {
+  std::printf("[NAPI-UTILS] [%s] returns value\n", id());
+  description("Value", value);
+}
+void announceNull() { std::printf("[NAPI-UTILS] [%s] returns null (default)\n\n", id()); }
 
 Napi::Value caught(const Napi::CallbackInfo& info, const char* message) {
   std::printf("[NAPI-UTILS] Got Exception in %s: %s\n", id(), message);

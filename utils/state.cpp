@@ -15,31 +15,8 @@ bool _DEBUG = false;
 
 namespace napi_utils {
 
-namespace {
-// The calling thread's context and error state. Constant-initialised and
-// trivially destroyed: no access runs an initialisation check, and a thread
-// or the library leaves nothing to destroy.
-// One block, so that a call finds all it writes with one thread-local
-// lookup. (The initial-exec model, which would spare that lookup, is not
-// open to a library node loads: its static TLS room is already taken.)
-//
-// `_id` is composed when a line or an error reads it, not on every call:
-// function() only marks it stale. composedFor is the name it was last
-// composed for (names are literals, so an export called again finds its
-// identifier in place); null while it holds the module name alone.
-struct CallState {
-  const char* _function = "";
-  const Napi::CallbackInfo* _info = nullptr;
-  bool _gotError = false;
-  bool idStale = false;
-  const char* _module = "";
-  const char* composedFor = nullptr;
-  char _id[ID_CAPACITY] = {};
-  // The last error line: composed in a buffer of this size, so it always fits.
-  char _error[1024] = {};
-};
-thread_local CallState state;
-}  // namespace
+thread_local detail::CallState detail::state;
+using detail::state;
 
 // The value of DEBUG, or false when unset.
 static bool readDebug(std::string& value) {
@@ -99,11 +76,6 @@ static std::size_t append(std::size_t at, const char* text) {
   return at + length;
 }
 
-void function(const char* name) {
-  state._function = name;
-  state.idStale = true;
-}
-
 const char* id() {
   if (state.idStale) {
     state.idStale = false;
@@ -118,22 +90,6 @@ const char* id() {
   return state._id;
 }
 
-void info(const Napi::CallbackInfo* info) { state._info = info; }
-const Napi::CallbackInfo* info() { return state._info; }
-
-void resetError() { state._gotError = false; }
-bool gotError() { return state._gotError; }
-
-// The frame's first steps, here beside the thread's state they write: one
-// thread-local lookup serves them all.
-void enter(const Napi::CallbackInfo& info, const char* name) {
-  CallState& current = state;  // function(name), info(&info), resetError()
-  current._function = name;
-  current.idStale = true;
-  current._info = &info;
-  if (_DEBUG) announce(info, name);
-  current._gotError = false;
-}
 
 void gotError(const char* text) {
   // Cut at 1023 characters by design: the cut line is printed and stored.

@@ -12,33 +12,42 @@
 
 #include "napi_utils/checked.h"
 
+// The frame and the builders run on every call of every export: they are
+// inlined into each export's callback, whatever the compiler's size
+// heuristics say.
+#if defined(_MSC_VER)
+#define NAPI_UTILS_INLINE __forceinline
+#else
+#define NAPI_UTILS_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace napi_utils {
 
-inline Napi::Value napi_string(const Napi::CallbackInfo& info, const std::string& text) {
+NAPI_UTILS_INLINE Napi::Value napi_string(const Napi::CallbackInfo& info, const std::string& text) {
   napi_value result = nullptr;
   detail::check(info.Env(), napi_create_string_utf8(info.Env(), text.data(), text.size(), &result));
   return Napi::Value(info.Env(), result);
 }
 
-inline Napi::Value napi_number(const Napi::CallbackInfo& info, long long number) {
+NAPI_UTILS_INLINE Napi::Value napi_number(const Napi::CallbackInfo& info, long long number) {
   napi_value result = nullptr;
   detail::check(info.Env(), napi_create_double(info.Env(), static_cast<double>(number), &result));
   return Napi::Value(info.Env(), result);
 }
 
-inline Napi::Value napi_boolean(const Napi::CallbackInfo& info, bool flag) {
+NAPI_UTILS_INLINE Napi::Value napi_boolean(const Napi::CallbackInfo& info, bool flag) {
   napi_value result = nullptr;
   detail::check(info.Env(), napi_get_boolean(info.Env(), flag, &result));
   return Napi::Value(info.Env(), result);
 }
 
-inline Napi::Value napi_null(const Napi::CallbackInfo& info) {
+NAPI_UTILS_INLINE Napi::Value napi_null(const Napi::CallbackInfo& info) {
   napi_value result = nullptr;
   detail::check(info.Env(), napi_get_null(info.Env(), &result));
   return Napi::Value(info.Env(), result);
 }
 
-inline Napi::Value napi_undefined(const Napi::CallbackInfo& info) {
+NAPI_UTILS_INLINE Napi::Value napi_undefined(const Napi::CallbackInfo& info) {
   napi_value result = nullptr;
   detail::check(info.Env(), napi_get_undefined(info.Env(), &result));
   return Napi::Value(info.Env(), result);

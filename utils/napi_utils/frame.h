@@ -20,14 +20,6 @@
 #include "napi_utils/builders.h"
 #include "napi_utils/state.h"
 
-// The frame runs on every call of every export: its steps are inlined into
-// each export's callback, whatever the compiler's size heuristics say.
-#if defined(_MSC_VER)
-#define NAPI_UTILS_INLINE __forceinline
-#else
-#define NAPI_UTILS_INLINE inline __attribute__((always_inline))
-#endif
-
 namespace napi_utils {
 
 // The result of a body, in one of the frame's result forms. Only the string
@@ -103,27 +95,54 @@ class Result {
   };
 };
 
-// The frame's steps 1 to 3: context, call line, argument dump, error reset.
-void enter(const Napi::CallbackInfo& info, const char* name);
 // Step 2's lines: the call line and the argument dump (under diagnostics).
 void announce(const Napi::CallbackInfo& info, const char* name);
-// The result form's line (under diagnostics).
-void announce(const Result& result);
+// The result forms' lines (under diagnostics), one per form, each given
+// the result itself.
+void announceString(const std::string& text);
+void announceNumber(long long number);
+void announceBoolean(bool flag);
+void announceUndefined();
+void announceValue(const Napi::Value& value);
+void announceNull();
+
+// The frame's steps 1 to 3: context, call line, argument dump, error reset.
+NAPI_UTILS_INLINE void enter(const Napi::CallbackInfo& info, const char* name) {
+  function(name);
+  napi_utils::info(&info);
+  if (_DEBUG) {
+    announce(info, name);
+    resetError();
+    return;
+  }
+  resetError();  // (on the quiet path, with the state block found once)
+}
 // The frame's catch: logs the exception and answers null.
 Napi::Value caught(const Napi::CallbackInfo& info, const char* message);
 
 // Prints the result form's line (under diagnostics) and builds its value.
 NAPI_UTILS_INLINE Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
   using Form = Result::Form;
-  if (_DEBUG) announce(result);
   switch (result.form()) {
-    case Form::String: return napi_string(info, result.text());
-    case Form::Number: return napi_number(info, result.number());
-    case Form::Boolean: return napi_boolean(info, result.flag());
-    case Form::Undefined: return napi_undefined(info);
-    case Form::Value: return result.value();
-    case Form::Null: break;
+    case Form::String:
+      if (_DEBUG) announceString(result.text());
+      return napi_string(info, result.text());
+    case Form::Number:
+      if (_DEBUG) announceNumber(result.number());
+      return napi_number(info, result.number());
+    case Form::Boolean:
+      if (_DEBUG) announceBoolean(result.flag());
+      return napi_boolean(info, result.flag());
+    case Form::Undefined:
+      if (_DEBUG) announceUndefined();
+      return napi_undefined(info);
+    case Form::Value:
+      if (_DEBUG) announceValue(result.value());
+      return result.value();
+    case Form::Null:
+      break;
   }
+  if (_DEBUG) announceNull();
   return napi_null(info);
 }
 
