@@ -50,7 +50,8 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
     napi_value key = nullptr;
     check(env, napi_create_string_utf8(env, entry.name, NAPI_AUTO_LENGTH, &key));
     napi_value fn = nullptr;
-    check(env, napi_create_function(env, nullptr, 0, entry.callback, nullptr, &fn));
+    // The data is this thread's state block (see callState in frame.h).
+    check(env, napi_create_function(env, nullptr, 0, entry.callback, &detail::state, &fn));
     check(env, napi_set_property(env, exports, key, fn));
   }
   if (_DEBUG) std::printf("[NAPI-UTILS] Done\n\n");

@@ -40,7 +40,7 @@ long long numberArgument(const Napi::CallbackInfo& info, unsigned int index);
 // read. Every other case takes the reader from its first step.
 inline long long get_number(const Napi::CallbackInfo& info, unsigned int index) {
   if (index < info.Length() && !_DEBUG) {
-    int64_t number = 0;
+    int64_t number;  // set when the conversion succeeds, read only then
     if (napi_get_value_int64(info.Env(), info[index], &number) == napi_ok) return number;
   }
   return detail::numberArgument(info, index);

@@ -106,16 +106,24 @@ void announceUndefined();
 void announceValue(const Napi::Value& value);
 void announceNull();
 
-// The frame's steps 1 to 3: context, call line, argument dump, error reset.
+// The calling thread's state block. Initialize gives every export the
+// address of its own thread's block as the function's data (an export runs
+// only on the thread of the environment that made it), so a call finds the
+// block in the callback info it already has, without a thread-local lookup.
+// A handler therefore runs only as the callback Initialize made for it.
+NAPI_UTILS_INLINE detail::CallState& callState(const Napi::CallbackInfo& info) {
+  return *static_cast<detail::CallState*>(info.Data());
+}
+
+// The frame's steps 1 to 3: context, call line, argument dump, error reset
+// (function(name), info(&info), the lines, resetError(), on that block).
 NAPI_UTILS_INLINE void enter(const Napi::CallbackInfo& info, const char* name) {
-  function(name);
-  napi_utils::info(&info);
-  if (_DEBUG) {
-    announce(info, name);
-    resetError();
-    return;
-  }
-  resetError();  // (on the quiet path, with the state block found once)
+  detail::CallState& current = callState(info);
+  current._function = name;
+  current.idStale = true;
+  current._info = &info;
+  if (_DEBUG) announce(info, name);
+  current._gotError = false;
 }
 // The frame's catch: logs the exception and answers null.
 Napi::Value caught(const Napi::CallbackInfo& info, const char* message);
