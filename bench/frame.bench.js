@@ -92,7 +92,7 @@ async function run() {
     if (valgrind) {
       const frame = instructionsPerCall(flags, 'FrameEcho');
       const bare = instructionsPerCall(flags, 'BareEcho');
-      console.log(`  library version 3, instructions (callgrind, ${CALLS} calls after ${WARMUP}): FrameEcho ${frame.toFixed(0)} vs BareEcho (baseline) ${bare.toFixed(0)} per call, ratio ${(frame / bare).toFixed(2)}x (spread: one count, repeatable)`);
+      console.log(`  library version 3, instructions (callgrind, ${CALLS} calls after ${WARMUP}): FrameEcho ${frame.toFixed(0)} vs BareEcho (baseline) ${bare.toFixed(0)} per call, ratio ${(frame / bare).toFixed(3)}x (spread: one count, repeatable)`);
     }
   }
   const probe = require(build(3, 'probe'));
