@@ -10,6 +10,7 @@
 const path = require('path');
 const { execFileSync } = require('child_process');
 const h = require('../test/quietude/fixtures/homes');
+const { ratios, ratioText, samplesText } = require('./stats');
 
 const ROOT = path.resolve(__dirname, '..');
 
@@ -26,7 +27,7 @@ function child(build) {
       let calls = 0;
       const start = process.hrtime.bigint();
       let elapsed = 0n;
-      while (elapsed < 1000000000n) {
+      while (elapsed < 200000000n) {
         for (let i = 0; i < 100; i++) fn();
         calls += 100;
         elapsed = process.hrtime.bigint() - start;
@@ -34,7 +35,11 @@ function child(build) {
       return calls / (Number(elapsed) / 1e9);
     };
     if (quietude.GetQuietude() !== true) throw new Error('the benchmark home must answer true');
-    const out = { quietude: rate(() => quietude.GetQuietude()), bare: rate(() => probe.ReturnBoolean(true)), js: rate(jsRead) };
+    // Rounds of each side in turn, the order reversed every other round.
+    const sides = { quietude: () => quietude.GetQuietude(), bare: () => probe.ReturnBoolean(true), js: jsRead };
+    const names = Object.keys(sides);
+    const out = { quietude: [], bare: [], js: [] };
+    for (let r = 0; r < 9; r++) for (const n of (r % 2 ? [...names].reverse() : names)) out[n].push(rate(sides[n]));
     // The addons print on standard output too: the figures go on a line of their own.
     process.stdout.write('\\nFIGURES ' + JSON.stringify(out) + '\\n');
   `;
@@ -53,10 +58,11 @@ async function run() {
       const env = { PATH: process.env.PATH, HOME: home, MACOS_STANDIN_VERSION: '12.6.0', MACOS_STANDIN_BUNDLE_ID: 'com.example.desktop', TZ: 'UTC' };
       const out = execFileSync(process.execPath, ['-e', child(build)], { env }).toString();
       const r = JSON.parse(out.split('\n').find((l) => l.startsWith('FIGURES ')).slice(8));
-      const f = (n) => Math.round(n).toLocaleString('en-US');
-      console.log(`${build}: GetQuietude (Monterey, 3 files, 5 reads) ${f(r.quietude)} calls/s`);
-      console.log(`  bare framed export ${f(r.bare)} calls/s: GetQuietude costs ${(r.bare / r.quietude).toFixed(0)}x a bare call`);
-      console.log(`  JS read + JSON.parse of the same 5 files ${f(r.js)} calls/s: GetQuietude runs at ${(r.quietude / r.js).toFixed(2)}x that rate`);
+      const k = (xs) => xs.map((x) => x / 1000);
+      console.log(`${build}, 9 rounds interleaved, median (spread):`);
+      console.log(`  GetQuietude (Monterey, 3 files, 5 reads) ${samplesText(k(r.quietude), 'k calls/s')}`);
+      console.log(`  bare framed export (baseline) ${samplesText(k(r.bare), 'k calls/s')}: GetQuietude costs ${ratioText(ratios(r.bare, r.quietude))} a bare call`);
+      console.log(`  JS read + JSON.parse of the same 5 files (baseline) ${samplesText(k(r.js), 'k calls/s')}: GetQuietude runs at ${ratioText(ratios(r.quietude, r.js))} that rate`);
     }
   } finally {
     h.removeHome(home);

@@ -3,6 +3,7 @@
 // of mixed types against spawning `reg.exe query` for the same key (the
 // baseline, same run), and IsRegistryKeyExists calls per second.
 const { withWineSession } = require('./wine-session');
+const { ratios, ratioText, samplesText } = require('./stats');
 
 async function run() {
   const r = await withWineSession('registry', ({ run: runChild }) => runChild(
@@ -16,21 +17,31 @@ async function run() {
         else a.SetRegistryKeyValue(HKCU, key, 0, `s${i}`, `text value ${i}`.repeat(3), 1);
       }
       const time = (n, fn) => { const t = process.hrtime.bigint(); for (let i = 0; i < n; i++) fn(); return Number(process.hrtime.bigint() - t) / 1e3 / n; };
-      time(50, () => a.GetRegistryKeyValues(HKCU, key, 0));
-      const values = time(Number(process.env.ROUNDS), () => a.GetRegistryKeyValues(HKCU, key, 0));
-      const spawn = time(Number(process.env.SPAWNS), () => execFileSync('reg.exe', ['query', `HKCU\\${key}`]));
-      const exists = time(20000, () => a.IsRegistryKeyExists(HKCU, key, 0));
+      // [calls per round, call]; rounds of each in turn, the order
+      // reversed every other round.
+      const sides = {
+        values: [400, () => a.GetRegistryKeyValues(HKCU, key, 0)],
+        spawn: [4, () => execFileSync('reg.exe', ['query', `HKCU\\${key}`])],
+        exists: [4000, () => a.IsRegistryKeyExists(HKCU, key, 0)],
+      };
+      const names = Object.keys(sides);
+      for (const n of names) time(sides[n][0] / 4, sides[n][1]);
+      const samples = { values: [], spawn: [], exists: [] };
+      for (let r = 0; r < Number(process.env.ROUNDS); r++) {
+        for (const n of (r % 2 ? [...names].reverse() : names)) samples[n].push(time(...sides[n]));
+      }
       a.DeleteRegistryKeyTree(HKCU, `Software\\OstrelBench\\${process.pid}`);
-      record({ values, spawn, exists });
+      record(samples);
     },
-    { env: { ROUNDS: '2000', SPAWNS: '20' } },
+    { env: { ROUNDS: '5' } },
   ));
   if (r.failure) throw new Error(`${r.failure.name}: ${r.failure.message}`);
   const { values, spawn, exists } = r.results[0];
-  console.log(`GetRegistryKeyValues, 50 values:  ${values.toFixed(1)} us per call`);
-  console.log(`reg.exe query (spawned), same key: ${spawn.toFixed(0)} us per call`);
-  console.log(`ratio reg.exe / addon:             ${(spawn / values).toFixed(0)}x`);
-  console.log(`IsRegistryKeyExists:               ${Math.round(1e6 / exists)} calls/s (${exists.toFixed(2)} us)`);
+  console.log(`${values.length} rounds interleaved, median (spread):`);
+  console.log(`GetRegistryKeyValues, 50 values:              ${samplesText(values, 'us')} per call`);
+  console.log(`reg.exe query (spawned), same key (baseline): ${samplesText(spawn, 'us', 0)} per call`);
+  console.log(`ratio reg.exe / addon:                        ${ratioText(ratios(spawn, values))}`);
+  console.log(`IsRegistryKeyExists:                          ${samplesText(exists, 'us', 2)} per call`);
 }
 
 module.exports = { run };

@@ -7,8 +7,13 @@
 // node-screenshots keeps its first X connection for the life of a process,
 // so each screen is measured in a child process of its own.
 //
-// Prints per screen the median and fastest times and the file sizes, and
-// the ratios ours / theirs (below 1 is faster or smaller).
+// The sides run interleaved, one capture each per round, the order reversed
+// every other round (baseline, v3, v2, then v2, v3, baseline): whichever
+// runs right after another capture pays for the memory that one just gave
+// back, and no side always takes that place. Prints per screen each side's
+// median time with the spread of the rounds and its file size, and the
+// ratios ours / theirs taken within each round (below 1 is faster or
+// smaller), median and spread.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -20,10 +25,7 @@ const { SCREENS } = require('../test/screenshot/screens');
 const ROUNDS = Number(process.env.SCREENSHOT_BENCH_ROUNDS) || 40;
 const BUILDS = ['linux-v3', 'linux-v2'];
 
-const median = (values) => {
-  const sorted = [...values].sort((a, b) => a - b);
-  return sorted[Math.floor(sorted.length / 2)];
-};
+const { interleave, ratios, ratioText, samplesText } = require('./stats');
 
 function time(fn) {
   const start = process.hrtime.bigint();
@@ -43,24 +45,15 @@ function measure(name, dir) {
     files[build] = path.join(dir, `${name}-${build}.png`);
     runners.push([build, () => addon.Capture(0, 0, 0, 0, files[build])]);
   }
-  const samples = Object.fromEntries(runners.map(([n]) => [n, []]));
+  const byName = Object.fromEntries(runners);
   for (const [, fn] of runners) fn(); // warm up
-  // Each round runs them in a rotated order: whichever runs right after
-  // another capture pays for the memory that one just gave back.
-  for (let i = 0; i < ROUNDS; i++) {
-    for (let k = 0; k < runners.length; k++) {
-      const [n, fn] = runners[(i + k) % runners.length];
-      samples[n].push(time(fn));
-    }
-  }
-  const figures = (n) => ({ median: median(samples[n]), fastest: Math.min(...samples[n]), size: fs.statSync(files[n]).size });
-  const base = figures('baseline');
-  console.log(`${name} screen ${width}x${height}, ${ROUNDS} rounds, median ms (fastest):`);
-  console.log(`  node-screenshots   ${base.median.toFixed(1)} (${base.fastest.toFixed(1)})  ${base.size} bytes`);
+  const samples = interleave(runners.map(([n]) => n), ROUNDS, (n) => time(byName[n]));
+  const size = (n) => fs.statSync(files[n]).size;
+  console.log(`${name} screen ${width}x${height}, ${ROUNDS} rounds interleaved, median ms (spread):`);
+  console.log(`  node-screenshots (baseline)  ${samplesText(samples.baseline, 'ms')}  ${size('baseline')} bytes`);
   for (const build of BUILDS) {
-    const f = figures(build);
-    console.log(`  Capture ${build.padEnd(9)}  ${f.median.toFixed(1)} (${f.fastest.toFixed(1)})  ${f.size} bytes  ` +
-      `time ratio ${(f.median / base.median).toFixed(2)} (${(f.fastest / base.fastest).toFixed(2)}), size ratio ${(f.size / base.size).toFixed(2)}`);
+    console.log(`  Capture ${build.padEnd(9)}           ${samplesText(samples[build], 'ms')}  ${size(build)} bytes  ` +
+      `time ratio ${ratioText(ratios(samples[build], samples.baseline))}, size ratio ${(size(build) / size('baseline')).toFixed(2)}`);
   }
 }
 

@@ -8,75 +8,28 @@ namespace napi_utils {
 
 using detail::check;
 
-Napi::Value napi_string(const Napi::CallbackInfo& info, const std::string& text) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_create_string_utf8(info.Env(), text.data(), text.size(), &result));
-  return Napi::Value(info.Env(), result);
+void detail::fail(napi_env env) { throw Napi::Error::New(env); }
+
+void announce(const Napi::CallbackInfo& info, const char* name) {
+  std::printf("\n[NAPI-UTILS] [%s] Calling method: \"%s\"\n", id(), name);
+  dump(info);
 }
 
-Napi::Value napi_number(const Napi::CallbackInfo& info, long long number) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_create_double(info.Env(), static_cast<double>(number), &result));
-  return Napi::Value(info.Env(), result);
+void announceString(const std::string& text) {
+  std::printf("[NAPI-UTILS] [%s] returns string: \"%s\"\n\n", id(), text.c_str());
 }
-
-Napi::Value napi_boolean(const Napi::CallbackInfo& info, bool flag) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_get_boolean(info.Env(), flag, &result));
-  return Napi::Value(info.Env(), result);
+void announceNumber(long long number) {
+  std::printf("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), number);
 }
-
-Napi::Value napi_null(const Napi::CallbackInfo& info) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_get_null(info.Env(), &result));
-  return Napi::Value(info.Env(), result);
+void announceBoolean(bool flag) {
+  std::printf("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), flag ? "true" : "false");
 }
-
-Napi::Value napi_undefined(const Napi::CallbackInfo& info) {
-  napi_value result = nullptr;
-  check(info.Env(), napi_get_undefined(info.Env(), &result));
-  return Napi::Value(info.Env(), result);
+void announceUndefined() { std::printf("[NAPI-UTILS] [%s] returns undefined\n\n", id()); }
+void announceValue(const Napi::Value& value) {
+  std::printf("[NAPI-UTILS] [%s] returns value\n", id());
+  description("Value", value);
 }
-
-void enter(const Napi::CallbackInfo& info, const char* name) {
-  function(name);
-  napi_utils::info(&info);
-  if (_DEBUG) {
-    std::printf("\n[NAPI-UTILS] [%s] Calling method: \"%s\"\n", id(), name);
-    dump(info);
-  }
-  resetError();
-}
-
-Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
-  using Form = Result::Form;
-  switch (result.form()) {
-    case Form::String:
-      if (_DEBUG)
-        std::printf("[NAPI-UTILS] [%s] returns string: \"%s\"\n\n", id(), result.text().c_str());
-      return napi_string(info, result.text());
-    case Form::Number:
-      if (_DEBUG) std::printf("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), result.number());
-      return napi_number(info, result.number());
-    case Form::Boolean:
-      if (_DEBUG)
-        std::printf("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), result.flag() ? "true" : "false");
-      return napi_boolean(info, result.flag());
-    case Form::Undefined:
-      if (_DEBUG) std::printf("[NAPI-UTILS] [%s] returns undefined\n\n", id());
-      return napi_undefined(info);
-    case Form::Value:
-      if (_DEBUG) {
-        std::printf("[NAPI-UTILS] [%s] returns value\n", id());
-        description("Value", result.value());
-      }
-      return result.value();
-    case Form::Null:
-      break;
-  }
-  if (_DEBUG) std::printf("[NAPI-UTILS] [%s] returns null (default)\n\n", id());
-  return napi_null(info);
-}
+void announceNull() { std::printf("[NAPI-UTILS] [%s] returns null (default)\n\n", id()); }
 
 Napi::Value caught(const Napi::CallbackInfo& info, const char* message) {
   std::printf("[NAPI-UTILS] Got Exception in %s: %s\n", id(), message);
@@ -97,7 +50,8 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
     napi_value key = nullptr;
     check(env, napi_create_string_utf8(env, entry.name, NAPI_AUTO_LENGTH, &key));
     napi_value fn = nullptr;
-    check(env, napi_create_function(env, nullptr, 0, entry.callback, nullptr, &fn));
+    // The data is this thread's state block (see callState in frame.h).
+    check(env, napi_create_function(env, nullptr, 0, entry.callback, &detail::state, &fn));
     check(env, napi_set_property(env, exports, key, fn));
   }
   if (_DEBUG) std::printf("[NAPI-UTILS] Done\n\n");

@@ -5,14 +5,16 @@
 // descriptions, the exported-method frame and module registration. One source
 // tree yields two library versions, chosen by NAPI_UTILS_VERSION (3 or 2).
 //
-// Everything here runs on the host's JavaScript thread only: the state is
-// process-wide and deliberately unsynchronised.
+// Every operation is safe on any JavaScript thread: the call state is the
+// calling thread's own (napi_utils/state.h), and a call runs synchronously
+// on its caller's thread.
 #pragma once
 
 #include <napi.h>
 
 #include <string>
 
+#include "napi_utils/builders.h"
 #include "napi_utils/state.h"
 
 namespace napi_utils {
@@ -26,8 +28,23 @@ long long get_number(const Napi::Value& value);
 bool get_boolean(const Napi::Value& value);
 
 std::string get_string(const Napi::CallbackInfo& info, unsigned int index);
-long long get_number(const Napi::CallbackInfo& info, unsigned int index);
 bool get_boolean(const Napi::CallbackInfo& info, unsigned int index);
+
+namespace detail {
+// The number reader of an argument, every step of it.
+long long numberArgument(const Napi::CallbackInfo& info, unsigned int index);
+}  // namespace detail
+
+// A present number argument with diagnostics off prints nothing: then one
+// conversion, which itself tells a number from anything else, is the whole
+// read. Every other case takes the reader from its first step.
+inline long long get_number(const Napi::CallbackInfo& info, unsigned int index) {
+  if (index < info.Length() && !_DEBUG) {
+    int64_t number;  // set when the conversion succeeds, read only then
+    if (napi_get_value_int64(info.Env(), info[index], &number) == napi_ok) return number;
+  }
+  return detail::numberArgument(info, index);
+}
 
 std::string get_string(const Napi::Object& object, const char* key);
 long long get_number(const Napi::Object& object, const char* key);
@@ -37,16 +54,6 @@ bool get_boolean(const Napi::Object& object, const char* key);
 
 bool description(const char* label, const Napi::Value& value);
 bool dump(const Napi::CallbackInfo& info);
-
-// ---- result builders -------------------------------------------------------
-// These hide Node-API's value-type enumerators of the same spelling inside this
-// namespace; refer to those as ::napi_string and so on.
-
-Napi::Value napi_string(const Napi::CallbackInfo& info, const std::string& text);
-Napi::Value napi_number(const Napi::CallbackInfo& info, long long number);
-Napi::Value napi_boolean(const Napi::CallbackInfo& info, bool flag);
-Napi::Value napi_null(const Napi::CallbackInfo& info);
-Napi::Value napi_undefined(const Napi::CallbackInfo& info);
 
 }  // namespace napi_utils
 

@@ -97,7 +97,7 @@ bool get_boolean(const Napi::Value& value) {
 std::string get_string(const Napi::CallbackInfo& info, unsigned int index) {
   return get_string(argument(info, index, "string"));
 }
-long long get_number(const Napi::CallbackInfo& info, unsigned int index) {
+long long detail::numberArgument(const Napi::CallbackInfo& info, unsigned int index) {
   return get_number(argument(info, index, "number"));
 }
 bool get_boolean(const Napi::CallbackInfo& info, unsigned int index) {

@@ -2,6 +2,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <mutex>
 #include <string>
 
 #if defined(_WIN32)
@@ -14,19 +15,8 @@ bool _DEBUG = false;
 
 namespace napi_utils {
 
-const char* _module = "";
-const char* _function = "";
-char _id[ID_CAPACITY] = {0};
-const Napi::CallbackInfo* _info = nullptr;
-
-namespace {
-// The name `_id` was last composed for: names are literals, so an export
-// called again finds its identifier already in place.
-const char* composedFor = nullptr;
-bool _gotError = false;
-// Constructed by the load-time initialiser, destroyed at process exit.
-std::string* _error = nullptr;
-}  // namespace
+thread_local detail::CallState detail::state;
+using detail::state;
 
 // The value of DEBUG, or false when unset.
 static bool readDebug(std::string& value) {
@@ -61,64 +51,61 @@ static void printDebugLine(const char* value) { std::printf("[NAPI-UTILS] DEBUG=
 }
 
 void module(const char* name) {
-  _module = name;
-  composedFor = nullptr;
-  std::snprintf(_id, sizeof _id, "%s", name);
+  state._module = name;
+  state.composedFor = nullptr;
+  state.idStale = false;
+  std::snprintf(state._id, sizeof state._id, "%s", name);
 #if NAPI_UTILS_VERSION == 3
   std::string value;
-  if (!readDebug(value)) {
-    _DEBUG = false;
-    return;
-  }
-  printDebugLine(value.c_str());
-  _DEBUG = selects(value, name);
+  const bool set = readDebug(value);
+  if (set) printDebugLine(value.c_str());
+  // Every thread that loads the module initialises it and prints its DEBUG
+  // line; the first decides the switch for all. Written once, before any
+  // thread reads it: plain reads of it are race-free.
+  static std::once_flag decided;
+  std::call_once(decided, [&] { _DEBUG = set && selects(value, name); });
 #endif
 }
 
 // Appends `text` at `at`, never past the identifier's capacity.
 static std::size_t append(std::size_t at, const char* text) {
-  std::size_t room = sizeof _id - 1 - at;
+  std::size_t room = sizeof state._id - 1 - at;
   std::size_t length = std::strlen(text);
   if (length > room) length = room;
-  std::memcpy(_id + at, text, length);
+  std::memcpy(state._id + at, text, length);
   return at + length;
 }
 
-void function(const char* name) {
-  _function = name;
-  if (name == composedFor) return;
-  composedFor = name;
-  // "%s/%s", composed by hand: this runs on every call, and an over-long
-  // pair is cut at the identifier's capacity instead of overrunning it.
-  std::size_t end = append(append(append(0, _module), "/"), name);
-  _id[end] = '\0';
+const char* id() {
+  if (state.idStale) {
+    state.idStale = false;
+    if (state._function != state.composedFor) {
+      state.composedFor = state._function;
+      // "%s/%s", composed by hand: an over-long pair is cut at the
+      // identifier's capacity instead of overrunning it.
+      std::size_t end = append(append(append(0, state._module), "/"), state._function);
+      state._id[end] = '\0';
+    }
+  }
+  return state._id;
 }
 
-const char* id() { return _id; }
-
-void info(const Napi::CallbackInfo* info) { _info = info; }
-const Napi::CallbackInfo* info() { return _info; }
-
-void resetError() { _gotError = false; }
-bool gotError() { return _gotError; }
 
 void gotError(const char* text) {
   // Cut at 1023 characters by design: the cut line is printed and stored.
   // (Taking snprintf's uncut length marks the cut as expected to gcc.)
-  char line[1024];
-  const int uncut = std::snprintf(line, sizeof line, "[NAPI-UTILS] [%s] ERROR: %s", _id, text);
+  // Composed straight into the thread's error buffer: the text printed is
+  // the text kept.
+  const int uncut = std::snprintf(state._error, sizeof state._error, "[NAPI-UTILS] [%s] ERROR: %s", id(), text);
   static_cast<void>(uncut);
-  std::printf("%s\n", line);
-  if (_error != nullptr) *_error = line;
-  _gotError = true;
+  std::printf("%s\n", state._error);
+  state._gotError = true;
 }
 
-std::string error() { return _error != nullptr ? *_error : std::string(); }
+std::string error() { return state._error; }
 
 // Runs at load, before registration (see load_order.h).
 static void napi_utils_load() {
-  static std::string text;
-  _error = &text;
 #if NAPI_UTILS_VERSION == 2
   _DEBUG = getDebug();
 #endif

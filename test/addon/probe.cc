@@ -6,6 +6,13 @@
 
 #include "napi_utils.h"
 
+#if __has_include(<valgrind/callgrind.h>)
+#include <valgrind/callgrind.h>
+#define PROBE_TOGGLE_COLLECT() CALLGRIND_TOGGLE_COLLECT
+#else
+#define PROBE_TOGGLE_COLLECT() ((void)0)
+#endif
+
 using napi_utils::Result;
 
 // The identifier as it was before the module name was recorded.
@@ -126,6 +133,14 @@ static napi_value BareEcho(napi_env env, napi_callback_info cbinfo) {
   return result;
 }
 
+// Under callgrind started with --collect-atstart=no: counts start and stop
+// here, so that a benchmark counts its measured loop alone (no start-up, no
+// warm-up). Elsewhere it does nothing.
+static napi_value CallgrindToggle(napi_env, napi_callback_info) {
+  PROBE_TOGGLE_COLLECT();
+  return nullptr;
+}
+
 static const napi_utils::Export exports[] = {
     NAPI_UTILS_EXPORT(FrameEcho),         {"BareEcho", BareEcho},
     NAPI_UTILS_EXPORT(ReadString),        NAPI_UTILS_EXPORT(ReadNumber),
@@ -144,7 +159,7 @@ static const napi_utils::Export exports[] = {
     NAPI_UTILS_EXPORT(ErrorAsUndefined),  NAPI_UTILS_EXPORT(ErrorAsFalse),
     NAPI_UTILS_EXPORT(TwoErrors),         NAPI_UTILS_EXPORT(ErrorState),
     NAPI_UTILS_EXPORT(LongError),         NAPI_UTILS_EXPORT(LongName),         NAPI_UTILS_EXPORT(EarlyId),
-    NAPI_UTILS_EXPORT(Id),
+    {"CallgrindToggle", CallgrindToggle}, NAPI_UTILS_EXPORT(Id),
 };
 
 Napi::Object Initialize(Napi::Env env, Napi::Object target) {

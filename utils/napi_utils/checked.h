@@ -10,8 +10,12 @@
 namespace napi_utils {
 namespace detail {
 
+// Throws the error Napi::Error::New builds for the environment's last
+// failure; out of line, so that a check costs a test on the way through.
+[[noreturn]] void fail(napi_env env);
+
 inline void check(napi_env env, napi_status status) {
-  if (status != napi_ok) throw Napi::Error::New(env);
+  if (status != napi_ok) fail(env);
 }
 
 inline napi_valuetype typeOf(napi_env env, napi_value value) {

@@ -13,20 +13,25 @@
 #include <napi.h>
 
 #include <exception>
+#include <new>
 #include <string>
 #include <utility>
 
+#include "napi_utils/builders.h"
 #include "napi_utils/state.h"
 
 namespace napi_utils {
 
+// The result of a body, in one of the frame's result forms. Only the string
+// form owns memory: a number, flag or value passes through without any
+// allocation or string of its own.
 class Result {
  public:
   enum class Form { String, Number, Boolean, Undefined, Value, Null };
 
   static Result String(std::string text) {
     Result r(Form::String);
-    r.text_ = std::move(text);
+    ::new (&r.text_) std::string(std::move(text));
     return r;
   }
   static Result Number(long long number) {
@@ -42,6 +47,7 @@ class Result {
   static Result Undefined() { return Result(Form::Undefined); }
   static Result Value(Napi::Value value) {
     Result r(Form::Value);
+    r.env_ = value.Env();
     r.value_ = value;
     return r;
   }
@@ -52,30 +58,104 @@ class Result {
   // doing its work.
   static Result ErrorText() { return String(error()); }
 
+  Result(Result&& other) noexcept : form_(other.form_), env_(other.env_) {
+    if (form_ == Form::String)
+      ::new (&text_) std::string(std::move(other.text_));
+    else
+      scalar_ = other.scalar_;
+  }
+  Result(const Result&) = delete;
+  Result& operator=(const Result&) = delete;
+  Result& operator=(Result&&) = delete;
+  ~Result() {
+    if (form_ == Form::String) text_.~basic_string();
+  }
+
   Form form() const { return form_; }
-  const std::string& text() const { return text_; }
-  long long number() const { return number_; }
-  bool flag() const { return flag_; }
-  Napi::Value value() const { return value_; }
+  // Each accessor answers its form's field, and the empty value otherwise.
+  const std::string& text() const { return form_ == Form::String ? text_ : noText(); }
+  long long number() const { return form_ == Form::Number ? number_ : 0; }
+  bool flag() const { return form_ == Form::Boolean && flag_; }
+  Napi::Value value() const { return form_ == Form::Value ? Napi::Value(env_, value_) : Napi::Value(); }
 
  private:
-  explicit Result(Form form) : form_(form) {}
+  explicit Result(Form form) : form_(form), scalar_(0) {}
+  static const std::string& noText() {
+    static const std::string empty;
+    return empty;
+  }
   Form form_;
-  std::string text_;
-  long long number_ = 0;
-  bool flag_ = false;
-  Napi::Value value_;
+  napi_env env_ = nullptr;
+  union {
+    std::string text_;
+    long long number_;
+    bool flag_;
+    napi_value value_;
+    unsigned long long scalar_;  // the whole of any non-string field, for moves
+  };
 };
 
-// Prints the result form's line (under diagnostics) and builds its value.
-Napi::Value emit(const Napi::CallbackInfo& info, const Result& result);
-// The frame's steps 1 to 3: context, call line, argument dump, error reset.
-void enter(const Napi::CallbackInfo& info, const char* name);
+// Step 2's lines: the call line and the argument dump (under diagnostics).
+void announce(const Napi::CallbackInfo& info, const char* name);
+// The result forms' lines (under diagnostics), one per form, each given
+// the result itself.
+void announceString(const std::string& text);
+void announceNumber(long long number);
+void announceBoolean(bool flag);
+void announceUndefined();
+void announceValue(const Napi::Value& value);
+void announceNull();
+
+// The calling thread's state block. Initialize gives every export the
+// address of its own thread's block as the function's data (an export runs
+// only on the thread of the environment that made it), so a call finds the
+// block in the callback info it already has, without a thread-local lookup.
+// A handler therefore runs only as the callback Initialize made for it.
+NAPI_UTILS_INLINE detail::CallState& callState(const Napi::CallbackInfo& info) {
+  return *static_cast<detail::CallState*>(info.Data());
+}
+
+// The frame's steps 1 to 3: context, call line, argument dump, error reset
+// (function(name), info(&info), the lines, resetError(), on that block).
+NAPI_UTILS_INLINE void enter(const Napi::CallbackInfo& info, const char* name) {
+  detail::CallState& current = callState(info);
+  current._function = name;
+  current.idStale = true;
+  current._info = &info;
+  if (_DEBUG) announce(info, name);
+  current._gotError = false;
+}
 // The frame's catch: logs the exception and answers null.
 Napi::Value caught(const Napi::CallbackInfo& info, const char* message);
 
+// Prints the result form's line (under diagnostics) and builds its value.
+NAPI_UTILS_INLINE Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
+  using Form = Result::Form;
+  switch (result.form()) {
+    case Form::String:
+      if (_DEBUG) announceString(result.text());
+      return napi_string(info, result.text());
+    case Form::Number:
+      if (_DEBUG) announceNumber(result.number());
+      return napi_number(info, result.number());
+    case Form::Boolean:
+      if (_DEBUG) announceBoolean(result.flag());
+      return napi_boolean(info, result.flag());
+    case Form::Undefined:
+      if (_DEBUG) announceUndefined();
+      return napi_undefined(info);
+    case Form::Value:
+      if (_DEBUG) announceValue(result.value());
+      return result.value();
+    case Form::Null:
+      break;
+  }
+  if (_DEBUG) announceNull();
+  return napi_null(info);
+}
+
 template <typename Body>
-Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body) {
+NAPI_UTILS_INLINE Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body) {
   enter(info, name);
   try {
     return emit(info, body(info));
@@ -86,6 +166,15 @@ Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body)
   }
 }
 
+using BodyFunction = Result (*)(const Napi::CallbackInfo& info);
+
+// The same frame around one particular body: an instance per export, so the
+// body is called directly and can be inlined into its frame.
+template <BodyFunction body>
+NAPI_UTILS_INLINE Napi::Value framed(const Napi::CallbackInfo& info, const char* name) {
+  return frame(info, name, [](const Napi::CallbackInfo& call) { return body(call); });
+}
+
 // The frame of exports written in Objective-C++: the same frame, compiled
 // once in a C++ unit (frame.cpp), because an Objective-C++ unit may hold no
 // catch clause. clang gives every function of an Objective-C++ unit built
@@ -93,15 +182,14 @@ Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body)
 // clause there never matches (a C++ exception ends the process) and its C++
 // type is misread as a class (an NSException aborts). gcc's Objective-C++,
 // in turn, crashes on @catch, so such units catch nothing at all.
-using BodyFunction = Result (*)(const Napi::CallbackInfo& info);
 Napi::Value compiledFrame(const Napi::CallbackInfo& info, const char* name, BodyFunction body);
 
 }  // namespace napi_utils
 
 #ifdef __OBJC__
-#define NAPI_UTILS_FRAME_ napi_utils::compiledFrame
+#define NAPI_UTILS_FRAME_(info, name, body) napi_utils::compiledFrame(info, name, body)
 #else
-#define NAPI_UTILS_FRAME_ napi_utils::frame
+#define NAPI_UTILS_FRAME_(info, name, body) napi_utils::framed<body>(info, name)
 #endif
 
 // Declares the handler addon_<Name> and opens the body of export <Name>; the
