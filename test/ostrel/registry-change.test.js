@@ -78,7 +78,9 @@ test('DeleteRegistryKey and DeleteRegistryKeyTree', lane, async (t) => {
       check: (p, c) => Object.keys(p.Snapshot(c.HKCU, '').keys).sort(),
       result: `ERROR Failed to delete registry ${what}. Error returned from system call: 57`,
       lines: [lastError(87), `ERROR Failed to delete registry ${what}. Error returned from system call: 57`],
-      verify: (v) => { assert.ok(v.check.includes('Software'), v.check); assert.deepStrictEqual(v.check, v.setup); },
+      // Other suites share the prefix and may add keys at the root meanwhile:
+      // what matters is that none of the root's keys went.
+      verify: (v) => { assert.ok(v.check.includes('Software'), v.check); assert.deepStrictEqual(v.setup.filter((k) => !v.check.includes(k)), []); },
     })),
   ], { name: 'delete' });
 });
