@@ -11,38 +11,23 @@ const os = require('os');
 const path = require('path');
 const { spawn } = require('child_process');
 const { linuxBuilds, buildEnv, scenarioChild, readResults } = require('../harness');
-const { startXvfb } = require('../xvfb');
+const { serverOn } = require('../xvfb');
 const { decodePng } = require('./png');
 const { onlyOn } = require('../lanes');
 
 const WIDTH = 2560;
 const HEIGHT = 1600;
+const SCREEN = { width: WIDTH, height: HEIGHT };
 // Where the loss lands depends on what a capture spends its time on. Each
 // case kills the server `kills` times, after it was up for `up` ms.
 const CASES = [
-  // Most of a whole-screen capture is spent inside XGetImage.
+  // Most of a whole-screen capture is spent inside the image request.
   { name: 'whole-screen captures, lost inside a request', rect: [0, 0, WIDTH, HEIGHT], kills: 3, up: 250 },
-  // A 1x1 capture is mostly connecting: XOpenDisplay's own requests.
+  // A 1x1 capture is mostly connecting.
   { name: '1x1 captures, lost while connecting', rect: [0, 0, 1, 1], kills: 12, up: 60 },
 ];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// A server on the given display number, or on a free high one: other runs
-// take the lowest free number, so one of theirs could otherwise take ours
-// while it is away. The old server's socket and lock file may stay behind a
-// moment after it died; a few tries get past them.
-async function serverOn(number) {
-  for (let attempt = 1; ; attempt++) {
-    try {
-      const display = number !== undefined ? number : 1000 + Math.floor(Math.random() * 30000);
-      return await startXvfb({ width: WIDTH, height: HEIGHT, display });
-    } catch (error) {
-      if (attempt === 10) throw error;
-      await sleep(100 * attempt);
-    }
-  }
-}
 
 // Captures RECT into a missing directory (no encoding, no file) until the
 // DONE file appears, then three captures into files.
@@ -93,7 +78,7 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
         const lost = path.join(dir, 'missing', 'lost.png');
         const done = path.join(dir, 'done');
         const files = [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`));
-        let server = await serverOn();
+        let server = await serverOn(undefined, SCREEN);
         const { child, done: finished } = startChild(build, {
           DISPLAY: server.display, RECT: JSON.stringify(rect), LOST: lost, DONE: done, FILES: JSON.stringify(files),
         });
@@ -108,7 +93,7 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
             await step(sleep(up + (37 * k) % 50));
             await step(server.kill());
             await step(sleep(100));
-            server = await step(serverOn(server.number));
+            server = await step(serverOn(server.number, SCREEN));
           }
           fs.writeFileSync(done, '');
           const r = await finished;
