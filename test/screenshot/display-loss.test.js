@@ -9,8 +9,8 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawn } = require('child_process');
-const { linuxBuilds, buildEnv, scenarioChild, readResults } = require('../harness');
+const { linuxBuilds, buildEnv, scenarioChild } = require('../harness');
+const { startChild } = require('../start-child');
 const { serverOn } = require('../xvfb');
 const { decodePng } = require('./png');
 const { onlyOn } = require('../lanes');
@@ -48,19 +48,10 @@ function scenario(addon, record, require) {
 }
 
 // The harness's child, started without waiting for it.
-function startChild(build, env) {
-  const { childScript, env: childEnv, resultFile } = scenarioChild({
+function startScenario(build, env) {
+  return startChild(scenarioChild({
     addon: path.join(build.dir, 'screenshot.node'), scenario, env: buildEnv(build, env), host: 'linux',
-  });
-  const child = spawn(process.execPath, [childScript], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
-  let stdout = '';
-  let stderr = '';
-  child.stdout.on('data', (d) => { stdout += d; });
-  child.stderr.on('data', (d) => { stderr += d; });
-  const done = new Promise((resolve) => child.on('close', (status, signal) => {
-    resolve({ status, signal, stdout, stderr, ...readResults(resultFile, { status, signal, stderr }) });
   }));
-  return { child, done };
 }
 
 // Servers left behind by a failed case are stopped by test/xvfb.js at exit.
@@ -79,7 +70,7 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
         const done = path.join(dir, 'done');
         const files = [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`));
         let server = await serverOn(undefined, SCREEN);
-        const { child, done: finished } = startChild(build, {
+        const { child, done: finished } = startScenario(build, {
           DISPLAY: server.display, RECT: JSON.stringify(rect), LOST: lost, DONE: done, FILES: JSON.stringify(files),
         });
         // While the servers are killed and restarted, the host must not end.

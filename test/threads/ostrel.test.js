@@ -23,13 +23,13 @@ const valid = new Function('addon', 'require', 'index', `
   const key = ${JSON.stringify(KEY)} + '\\\\W' + index;
   addon.CreateRegistryKey(${HKCU}, key, 0);
   const answers = Array.from({ length: ${CALLS} }, (_, i) =>
-    [addon.SetRegistryKeyValue(${HKCU}, key, 0, 'n', 'v' + index + '-' + i, 1), addon.GetRegistryKeyValues(${HKCU}, key, 0)]);
+    [addon.SetRegistryKeyValue(${HKCU}, key, 0, 'n', 'v' + index + '-' + i, 1), addon.GetRegistryKeyValues(${HKCU}, key, 0)]).flat();
   return [...answers, addon.GetRegistryKeyValues(${HKCU}, key, 0)];`);
 const once = (addon) => [addon.IsRegistryKeyExists(0x80000001, 'Software', 0)];
 
 const REFUSED_ANSWER = readerText('SetRegistryKeyValue', 'string');
 const validAnswers = (index) => [
-  ...Array.from({ length: CALLS }, (_, i) => [undefined, { n: `v${index}-${i}` }]),
+  ...Array.from({ length: CALLS }, (_, i) => [undefined, { n: `v${index}-${i}` }]).flat(),
   { n: `v${index}-${CALLS - 1}` },
 ];
 

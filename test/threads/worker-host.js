@@ -32,7 +32,13 @@ function round(runs) {
   const gate = new SharedArrayBuffer(4);
   const answers = [];
   const ended = runs.map(({ body }, index) => new Promise((resolve, reject) => {
-    const worker = new Worker(WORKER, { eval: true, workerData: { addonPath, body, index, gate, total: runs.length } });
+    // stdout and stderr: true, so that the host's own process.stdout is never
+    // made (Node would forward the worker's JavaScript output through it): a
+    // pipe it opens turns non-blocking, and the addon's C output through the
+    // same descriptor would then be dropped whenever the pipe is full.
+    const worker = new Worker(WORKER, {
+      eval: true, stdout: true, stderr: true, workerData: { addonPath, body, index, gate, total: runs.length },
+    });
     worker.on('message', (value) => { answers[index] = value; });
     worker.on('error', reject);
     worker.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`worker ${index} ended with ${code}`))));
@@ -54,7 +60,9 @@ async function run() {
 }
 
 run().then(
-  (results) => fs.writeFileSync(process.env.RESULT_FILE, JSON.stringify({ results: results.map(encode), failure: null })),
+  // Each answer encoded on its own, so that undefined, NaN or -0 in a list survive.
+  (results) => fs.writeFileSync(process.env.RESULT_FILE,
+    JSON.stringify({ results: results.map((list) => encode(list.map(encode))), failure: null })),
   (error) => {
     fs.writeFileSync(process.env.RESULT_FILE,
       JSON.stringify({ results: [], failure: { name: error && error.name, message: String(error && error.message) } }));

@@ -4,8 +4,9 @@
 // (one list per worker, then the main thread's) and how it ended.
 //   plan: { workers: [{ body, count }], main, rounds }   bodies as functions
 const path = require('path');
-const { spawn } = require('child_process');
 const { scenarioChild, readResults } = require('../harness');
+const { decode } = require('../codec');
+const { startChild } = require('../start-child');
 
 const WORKER_HOST = path.join(__dirname, 'worker-host.js');
 
@@ -16,6 +17,9 @@ const planOf = ({ workers, main, rounds }) => ({
   rounds,
 });
 
+// The answers of each worker, decoded item by item (worker-host.js).
+const answers = (r) => ({ ...r, results: r.results.map((list) => list.map(decode)) });
+
 function prepare({ addon, plan, env, host }) {
   const child = scenarioChild({ addon, scenario: '', env: { ...env, PLAN: JSON.stringify(planOf(plan)) }, host });
   return { ...child, script: child.host.toHostPath(WORKER_HOST) };
@@ -25,21 +29,14 @@ function prepare({ addon, plan, env, host }) {
 function runWorkers({ addon, plan, env, host = 'linux', timeout = 240000 }) {
   const child = prepare({ addon, plan, env, host });
   const out = child.host.run({ childScript: child.script, env: child.env, timeout });
-  return { ...out, stdout: out.stdout.toString('utf8'), ...readResults(child.resultFile, out) };
+  return answers({ ...out, stdout: out.stdout.toString('utf8'), ...readResults(child.resultFile, out) });
 }
 
 // The same on Linux node, started without waiting: { child, done }.
 function startWorkers({ addon, plan, env }) {
   const { env: childEnv, resultFile, script } = prepare({ addon, plan, env, host: 'linux' });
-  const child = spawn(process.execPath, [script], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
-  let stdout = '';
-  let stderr = '';
-  child.stdout.on('data', (d) => { stdout += d; });
-  child.stderr.on('data', (d) => { stderr += d; });
-  const done = new Promise((resolve) => child.on('close', (status, signal) => {
-    resolve({ status, signal, stdout, stderr, ...readResults(resultFile, { status, signal, stderr }) });
-  }));
-  return { child, done };
+  const { child, done } = startChild({ childScript: script, env: childEnv, resultFile });
+  return { child, done: done.then(answers) };
 }
 
 // The host ended by itself, with every worker's answers written.
