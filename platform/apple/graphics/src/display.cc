@@ -12,7 +12,6 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <new>
 
 #include <CoreGraphics/CoreGraphics.h>
@@ -39,13 +38,12 @@ class Connection {
   xcb_connection_t* get() const { return connection_; }
   // Null when there is no usable connection.
   const xcb_screen_t* screen() const { return screen_; }
-  // Whether the server went away while the call used the connection; the
-  // loss is noted on standard error.
-  bool lost() const {
-    if (!xcb_connection_has_error(connection_)) return false;
+  // Notes on standard error when the server went away while the call used
+  // the connection.
+  void noteLoss() const {
+    if (!xcb_connection_has_error(connection_)) return;
     const char* name = std::getenv("DISPLAY");
     std::fprintf(stderr, "X connection to %s lost; the capture fails\n", name != nullptr ? name : "");
-    return true;
   }
 
  private:
@@ -218,7 +216,7 @@ extern "C" CGImageRef CGDisplayCreateImageForRect(CGDirectDisplayID id, CGRect r
   xcb_get_image_reply_t* reply = xcb_get_image_reply(connection.get(), cookie, &error);
   std::free(error);
   if (reply == nullptr) {
-    connection.lost();
+    connection.noteLoss();
     return nullptr;
   }
   Layout layout;
