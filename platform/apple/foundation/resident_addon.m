@@ -6,12 +6,12 @@
 // brought, and GNUstep keeps per-thread data whose destructors live in its
 // own code: once the addon (and with it GNUstep) is unmapped, the thread's
 // exit runs a destructor that is no longer there, and a later load
-// registers its classes again over the stale ones. The addon is therefore
-// linked to stay loaded (-z nodelete, as a Mac's loader never unloads an
-// image with Objective-C code either). A library that stays loaded runs its
-// load-time registration once only, so the record it registered is kept
-// here and handed out again by the entry point Node-API looks up when a
-// load registered none (napi_register_module_v1).
+// registers its classes again over the stale ones (the GNU runtime has no
+// way to take classes back). The addon is therefore linked to stay loaded
+// (-z nodelete). A library that stays loaded runs its load-time
+// registration once only, so the record it registered is kept here and
+// handed out again by the entry point Node-API looks up when a load
+// registered none (napi_register_module_v1).
 //
 // GNUstep's NSThread documentation asks a thread it did not start to be
 // registered before it runs GNUstep code and unregistered before it ends:
