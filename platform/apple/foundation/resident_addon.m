@@ -26,7 +26,8 @@
 // link wraps napi_module_register); the host's own is __real_.
 void __real_napi_module_register(napi_module* module);
 void __wrap_napi_module_register(napi_module* module);
-__attribute__((visibility("default"))) napi_value napi_register_module_v1(napi_env env, napi_value exports);
+// Weak: an addon whose registration defines this entry itself keeps its own.
+__attribute__((visibility("default"), weak)) napi_value napi_register_module_v1(napi_env env, napi_value exports);
 
 static napi_addon_register_func addonInit = NULL;
 
