@@ -2,6 +2,7 @@
 # Builds every deliverable this machine can build, at fixed paths:
 #   build/linux-v3/*.node, build/linux-v2/*.node   (library version 3 and 2)
 #   build/linux-asan-v3, build/linux-asan-v2       (sanitizer lane, with --sanitize)
+#   build/linux-tsan-v3                            (ThreadSanitizer, with --sanitize)
 # Further lanes add their presets through scripts/build.d/*.sh.
 set -euo pipefail
 cd "$(dirname "$0")/.."
@@ -31,7 +32,7 @@ case "$(uname -s)" in
 esac
 
 presets=(linux-v3 linux-v2 linux-clang-v3 linux-clang-v2)
-[[ "${1:-}" == "--sanitize" ]] && presets+=(linux-asan-v3 linux-asan-v2)
+[[ "${1:-}" == "--sanitize" ]] && presets+=(linux-asan-v3 linux-asan-v2 linux-tsan-v3)
 
 for preset in "${presets[@]}"; do
   [[ -f "build/$preset/CMakeCache.txt" ]] || cmake --preset "$preset" >/dev/null

@@ -119,6 +119,24 @@ function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, frame
   });
 }
 
+const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
+
+// A server on the given display number (a restart), or on a free high one:
+// other runs take the lowest free number, so one of theirs could otherwise
+// take ours while it is away. The old server's socket and lock file may stay
+// behind a moment after it died; a few tries get past them.
+async function serverOn(number, options = {}) {
+  for (let attempt = 1; ; attempt++) {
+    try {
+      const display = number !== undefined ? number : 1000 + Math.floor(Math.random() * 30000);
+      return await startXvfbAsync({ ...options, display });
+    } catch (error) {
+      if (attempt === 10) throw error;
+      await sleep(100 * attempt);
+    }
+  }
+}
+
 // Stops something else a run started (a child process) together with the
 // servers, on exit or on a signal. Returns the function that forgets it.
 function stopWithServers(stop) {
@@ -128,4 +146,4 @@ function stopWithServers(stop) {
   return () => running.delete(entry);
 }
 
-module.exports = { startXvfb: startXvfbAsync, stopWithServers };
+module.exports = { startXvfb: startXvfbAsync, serverOn, stopWithServers };

@@ -9,9 +9,9 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawn } = require('child_process');
-const { builds, buildEnv, scenarioChild, readResults } = require('../harness');
-const { startXvfb } = require('../xvfb');
+const { builds, buildEnv, scenarioChild } = require('../harness');
+const { startChild } = require('../start-child');
+const { serverOn } = require('../xvfb');
 const { decodePng } = require('./png');
 const { onlyOn } = require('../lanes');
 // What can change this suite's result: the library version, the compiler
@@ -20,32 +20,17 @@ const BUILDS = builds({ differs: ['version', 'compiler', 'sanitizer'] });
 
 const WIDTH = 2560;
 const HEIGHT = 1600;
+const SCREEN = { width: WIDTH, height: HEIGHT };
 // Where the loss lands depends on what a capture spends its time on. Each
 // case kills the server `kills` times, after it was up for `up` ms.
 const CASES = [
-  // Most of a whole-screen capture is spent inside XGetImage.
+  // Most of a whole-screen capture is spent inside the image request.
   { name: 'whole-screen captures, lost inside a request', rect: [0, 0, WIDTH, HEIGHT], kills: 3, up: 250 },
-  // A 1x1 capture is mostly connecting: XOpenDisplay's own requests.
+  // A 1x1 capture is mostly connecting.
   { name: '1x1 captures, lost while connecting', rect: [0, 0, 1, 1], kills: 12, up: 60 },
 ];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
-// A server on the given display number, or on a free high one: other runs
-// take the lowest free number, so one of theirs could otherwise take ours
-// while it is away. The old server's socket and lock file may stay behind a
-// moment after it died; a few tries get past them.
-async function serverOn(number) {
-  for (let attempt = 1; ; attempt++) {
-    try {
-      const display = number !== undefined ? number : 1000 + Math.floor(Math.random() * 30000);
-      return await startXvfb({ width: WIDTH, height: HEIGHT, display });
-    } catch (error) {
-      if (attempt === 10) throw error;
-      await sleep(100 * attempt);
-    }
-  }
-}
 
 // Captures RECT into a missing directory (no encoding, no file) until the
 // DONE file appears, then three captures into files.
@@ -66,19 +51,10 @@ function scenario(addon, record, require) {
 }
 
 // The harness's child, started without waiting for it.
-function startChild(build, env) {
-  const { childScript, env: childEnv, resultFile } = scenarioChild({
+function startScenario(build, env) {
+  return startChild(scenarioChild({
     addon: path.join(build.dir, 'screenshot.node'), scenario, env: buildEnv(build, env), host: 'linux',
-  });
-  const child = spawn(process.execPath, [childScript], { env: childEnv, stdio: ['ignore', 'pipe', 'pipe'] });
-  let stdout = '';
-  let stderr = '';
-  child.stdout.on('data', (d) => { stdout += d; });
-  child.stderr.on('data', (d) => { stderr += d; });
-  const done = new Promise((resolve) => child.on('close', (status, signal) => {
-    resolve({ status, signal, stdout, stderr, ...readResults(resultFile, { status, signal, stderr }) });
   }));
-  return { child, done };
 }
 
 // Servers left behind by a failed case are stopped by test/xvfb.js at exit.
@@ -96,8 +72,8 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
         const lost = path.join(dir, 'missing', 'lost.png');
         const done = path.join(dir, 'done');
         const files = [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`));
-        let server = await serverOn();
-        const { child, done: finished } = startChild(build, {
+        let server = await serverOn(undefined, SCREEN);
+        const { child, done: finished } = startScenario(build, {
           DISPLAY: server.display, RECT: JSON.stringify(rect), LOST: lost, DONE: done, FILES: JSON.stringify(files),
         });
         // While the servers are killed and restarted, the host must not end.
@@ -111,7 +87,7 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
             await step(sleep(up + (37 * k) % 50));
             await step(server.kill());
             await step(sleep(100));
-            server = await step(serverOn(server.number));
+            server = await step(serverOn(server.number, SCREEN));
           }
           fs.writeFileSync(done, '');
           const r = await finished;

@@ -14,7 +14,9 @@ function tsanEnv(env) {
     const { execFileSync } = require('child_process');
     tsanRuntime = execFileSync('gcc', ['-print-file-name=libtsan.so']).toString().trim();
   }
-  return { ...env, LD_PRELOAD: tsanRuntime, TSAN_OPTIONS: 'halt_on_error=1' };
+  // Races inside Node and the system libraries only: see tsan.supp.
+  const suppressions = path.join(__dirname, 'tsan.supp');
+  return { ...env, LD_PRELOAD: tsanRuntime, TSAN_OPTIONS: `halt_on_error=1 suppressions=${suppressions}` };
 }
 
 function threadBuilds() {

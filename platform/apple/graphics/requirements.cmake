@@ -1,19 +1,12 @@
-# What the capture addon needs off macOS: GNUstep base (Foundation), Xlib
-# (1.7 or later, for per-connection I/O error exit handlers) and zlib. Sets APPLE_GRAPHICS_STANDIN_FOUND and, when found, the imported
-# target apple_gnustep_base (GNUstep's Objective-C flags and libraries).
+# What the capture addon needs off macOS: GNUstep base (Foundation), XCB (the
+# X connection: a lost server fails the call, never the process) and zlib.
+# Sets APPLE_GRAPHICS_STANDIN_FOUND and, when found, the imported target
+# apple_gnustep_base (GNUstep's Objective-C flags and libraries).
 set(APPLE_GRAPHICS_STANDIN_FOUND OFF)
 find_program(GNUSTEP_CONFIG gnustep-config)
 find_package(X11 QUIET)
 find_package(ZLIB QUIET)
-if(X11_FOUND)
-  include(CheckSymbolExists)
-  set(CMAKE_REQUIRED_INCLUDES ${X11_INCLUDE_DIR})
-  set(CMAKE_REQUIRED_LIBRARIES ${X11_LIBRARIES})
-  check_symbol_exists(XSetIOErrorExitHandler X11/Xlib.h APPLE_GRAPHICS_X11_EXIT_HANDLER)
-  unset(CMAKE_REQUIRED_INCLUDES)
-  unset(CMAKE_REQUIRED_LIBRARIES)
-endif()
-if(GNUSTEP_CONFIG AND X11_FOUND AND APPLE_GRAPHICS_X11_EXIT_HANDLER AND ZLIB_FOUND)
+if(GNUSTEP_CONFIG AND X11_xcb_FOUND AND ZLIB_FOUND)
   if(NOT TARGET apple_gnustep_base)
     execute_process(COMMAND ${GNUSTEP_CONFIG} --objc-flags OUTPUT_VARIABLE _objc_flags
                     OUTPUT_STRIP_TRAILING_WHITESPACE)

@@ -1,14 +1,17 @@
 // CoreGraphics display queries and capture over X11: the main display is the
 // default screen of the X display named by DISPLAY (the test's Xvfb).
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
-
-#include <unistd.h>
+//
+// The connection is XCB's: a call on a connection whose server went away
+// fails and marks the connection broken (xcb_connection_has_error), and
+// nothing in it ends the process or needs a handler of the process. Each
+// call opens a connection of its own and closes it, so calls on any number of
+// threads share nothing, fail cleanly while the server is away and work
+// again once one is back.
+#include <xcb/xcb.h>
 
 #include <cmath>
-#include <csetjmp>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <new>
 
 #include <CoreGraphics/CoreGraphics.h>
@@ -19,121 +22,42 @@ namespace {
 
 constexpr CGDirectDisplayID kMainDisplay = 1;
 
-// One X connection for the length of one call. Xlib answers a lost
-// connection (the server gone in the middle of a request) with its I/O error
-// handler and then the connection's exit handler, and both defaults call
-// exit(), which would end the host. For the length of the call the loss is
-// only noted (one line on standard error, as Xlib's own would be) and both
-// handlers return: Xlib then fails the request, and every later request on
-// the connection fails at once. XOpenDisplay makes requests of its own
-// before it hands the connection out, when there is no exit handler to set
-// yet: a loss there jumps back out of it, and the half-made connection is
-// given up (its socket closed; Xlib has no way to free the rest). Each call
-// opens a fresh connection, so later calls fail cleanly while the server is
-// away and work again once one is back. Other connections of the process
-// keep the handlers they had.
+// One X connection for the length of one call, and its default screen.
 class Connection {
  public:
-  Connection() {
-    previous_ = XSetIOErrorHandler(&Connection::ioError);
-    lost_ = false;
-    display_ = open();
-    if (display_ != nullptr) {
-      ours_ = display_;
-      XSetIOErrorExitHandler(display_, &Connection::lose, nullptr);
-    }
+  Connection() : connection_(xcb_connect(nullptr, &screenNumber_)) {
+    if (xcb_connection_has_error(connection_)) return;
+    const xcb_setup_t* setup = xcb_get_setup(connection_);
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
+    for (int i = 0; it.rem > 0 && i < screenNumber_; ++i) xcb_screen_next(&it);
+    if (it.rem > 0) screen_ = it.data;
   }
-  ~Connection() {
-    if (display_ != nullptr) XCloseDisplay(display_);
-    ours_ = nullptr;
-    XSetIOErrorHandler(previous_);
-  }
+  ~Connection() { xcb_disconnect(connection_); }
   Connection(const Connection&) = delete;
   Connection& operator=(const Connection&) = delete;
-  Display* get() const { return display_; }
-  bool lost() const { return lost_; }
-
- private:
-  // Nothing with a destructor lives between the setjmp and Xlib's frames.
-  static Display* open() {
-    if (setjmp(opening_) != 0) {
-      inOpen_ = false;
-      return nullptr;
-    }
-    inOpen_ = true;
-    Display* display = XOpenDisplay(nullptr);
-    inOpen_ = false;
-    return display;
-  }
-  static int ioError(Display* display) {
-    if (inOpen_) {
-      note(display);
-      close(ConnectionNumber(display));
-      std::longjmp(opening_, 1);
-    }
-    if (display != ours_) return previous_ != nullptr ? previous_(display) : 0;
-    note(display);
-    return 0;
-  }
-  static void note(Display* display) {
-    lost_ = true;
-    std::fprintf(stderr, "X connection to %s lost; the capture fails\n", DisplayString(display));
-  }
-  static void lose(Display*, void*) { lost_ = true; }
-
-  // One connection at a time, on the thread that calls in.
-  static std::jmp_buf opening_;
-  static bool inOpen_;
-  static Display* ours_;
-  static bool lost_;
-  static XIOErrorHandler previous_;
-  Display* display_ = nullptr;
-};
-std::jmp_buf Connection::opening_;
-bool Connection::inOpen_ = false;
-Display* Connection::ours_ = nullptr;
-bool Connection::lost_ = false;
-XIOErrorHandler Connection::previous_ = nullptr;
-
-// Xlib's default error handler ends the process; a failed request (a
-// rectangle the server refuses, a vanished window) must only fail the call.
-class ErrorTrap {
- public:
-  explicit ErrorTrap(Display* display) : display_(display) {
-    XSync(display_, False);
-    failed_ = false;
-    previous_ = XSetErrorHandler(&ErrorTrap::handle);
-  }
-  ~ErrorTrap() {
-    XSync(display_, False);
-    XSetErrorHandler(previous_);
-  }
-  ErrorTrap(const ErrorTrap&) = delete;
-  ErrorTrap& operator=(const ErrorTrap&) = delete;
-  bool failed() {
-    XSync(display_, False);
-    return failed_;
+  xcb_connection_t* get() const { return connection_; }
+  // Null when there is no usable connection.
+  const xcb_screen_t* screen() const { return screen_; }
+  // Notes on standard error when the server went away while the call used
+  // the connection.
+  void noteLoss() const {
+    if (!xcb_connection_has_error(connection_)) return;
+    const char* name = std::getenv("DISPLAY");
+    std::fprintf(stderr, "X connection to %s lost; the capture fails\n", name != nullptr ? name : "");
   }
 
  private:
-  static int handle(Display*, XErrorEvent*) {
-    failed_ = true;
-    return 0;
-  }
-  static bool failed_;
-  Display* display_;
-  XErrorHandler previous_;
+  int screenNumber_ = 0;
+  xcb_connection_t* connection_;
+  const xcb_screen_t* screen_ = nullptr;
 };
-bool ErrorTrap::failed_ = false;
 
 size_t screenSize(CGDirectDisplayID id, bool wide) {
   if (id != kMainDisplay) return 0;
   Connection connection;
-  Display* display = connection.get();
-  if (display == nullptr) return 0;
-  int screen = DefaultScreen(display);
-  int size = wide ? DisplayWidth(display, screen) : DisplayHeight(display, screen);
-  return size > 0 ? static_cast<size_t>(size) : 0;
+  const xcb_screen_t* screen = connection.screen();
+  if (screen == nullptr) return 0;
+  return wide ? screen->width_in_pixels : screen->height_in_pixels;
 }
 
 // [low, high) of one axis of rect clipped to [0, limit); false when empty.
@@ -154,11 +78,11 @@ bool clip(double origin, double size, int limit, int* low, int* high) {
 
 void finalizeImage(apple_standin::Object* object) {
   CGImage* image = static_cast<CGImage*>(object);
-  if (image->ximage != nullptr) XDestroyImage(static_cast<XImage*>(image->ximage));
+  std::free(image->reply);
   delete image;
 }
 
-int shiftOf(unsigned long mask) {
+int shiftOf(uint32_t mask) {
   int shift = 0;
   while (mask != 0 && (mask & 1) == 0) {
     mask >>= 1;
@@ -168,17 +92,100 @@ int shiftOf(unsigned long mask) {
 }
 
 // The 8-bit value of one channel of an X pixel.
-unsigned char channel(unsigned long pixel, unsigned long mask) {
+unsigned char channel(uint32_t pixel, uint32_t mask) {
   if (mask == 0) return 0;
   int shift = shiftOf(mask);
-  unsigned long bits = mask >> shift;
-  unsigned long value = (pixel & mask) >> shift;
-  return static_cast<unsigned char>((value * 255 + bits / 2) / bits);
+  uint32_t bits = mask >> shift;
+  uint32_t value = (pixel & mask) >> shift;
+  return static_cast<unsigned char>((uint64_t{value} * 255 + bits / 2) / bits);
 }
 
-bool native(const XImage* x) {
-  return x->bits_per_pixel == 32 && x->byte_order == LSBFirst && x->red_mask == 0xff0000 &&
-         x->green_mask == 0xff00 && x->blue_mask == 0xff;
+// How the server lays out the pixels of a Z-format image of one depth, and
+// the visual that gives their colours.
+struct Layout {
+  int bitsPerPixel = 0;
+  size_t bytesPerRow = 0;
+  bool lsbFirst = true;
+  const xcb_visualtype_t* visual = nullptr;
+};
+
+bool layoutOf(const xcb_setup_t* setup, const xcb_screen_t* screen, uint8_t depth, xcb_visualid_t visual,
+              size_t width, Layout* layout) {
+  for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f)) {
+    if (f.data->depth != depth) continue;
+    layout->bitsPerPixel = f.data->bits_per_pixel;
+    size_t pad = f.data->scanline_pad != 0 ? f.data->scanline_pad : 8;
+    layout->bytesPerRow = (width * layout->bitsPerPixel + pad - 1) / pad * pad / 8;
+  }
+  layout->lsbFirst = setup->image_byte_order == XCB_IMAGE_ORDER_LSB_FIRST;
+  for (xcb_depth_iterator_t d = xcb_screen_allowed_depths_iterator(screen); d.rem > 0; xcb_depth_next(&d)) {
+    for (xcb_visualtype_iterator_t v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v)) {
+      if (v.data->visual_id == visual) layout->visual = v.data;
+    }
+  }
+  // Whole bytes per pixel only (every colour screen a server offers).
+  return layout->visual != nullptr && layout->bitsPerPixel % 8 == 0 && layout->bitsPerPixel >= 8 &&
+         layout->bitsPerPixel <= 32;
+}
+
+bool native(const Layout& layout) {
+  return layout.bitsPerPixel == 32 && layout.lsbFirst && layout.visual->red_mask == 0xff0000 &&
+         layout.visual->green_mask == 0xff00 && layout.visual->blue_mask == 0xff;
+}
+
+uint32_t pixelAt(const unsigned char* p, int bytes, bool lsbFirst) {
+  uint32_t pixel = 0;
+  for (int i = 0; i < bytes; ++i) pixel |= uint32_t{p[lsbFirst ? i : bytes - 1 - i]} << (8 * i);
+  return pixel;
+}
+
+// The server's reply as an image; the reply is the image's or freed.
+CGImage* imageOf(xcb_get_image_reply_t* reply, const Layout& layout, size_t width, size_t height) {
+  const unsigned char* data = xcb_get_image_data(reply);
+  if (static_cast<size_t>(xcb_get_image_data_length(reply)) < layout.bytesPerRow * height) {
+    std::free(reply);
+    return nullptr;
+  }
+  CGImage* image = new (std::nothrow) CGImage;
+  if (image == nullptr) {
+    std::free(reply);
+    return nullptr;
+  }
+  image->finalize = finalizeImage;
+  image->width = width;
+  image->height = height;
+  if (native(layout)) {
+    // The server's rows are already the layout the encoder reads.
+    image->reply = reply;
+    image->pixels = data;
+    image->bytesPerRow = layout.bytesPerRow;
+    return image;
+  }
+  // Other visuals (16-bit, big-endian servers): convert pixel by pixel.
+  try {
+    image->bytesPerRow = width * 4;
+    image->converted.resize(image->bytesPerRow * height);
+  } catch (const std::bad_alloc&) {
+    std::free(reply);
+    delete image;
+    return nullptr;
+  }
+  const int bytes = layout.bitsPerPixel / 8;
+  const xcb_visualtype_t& v = *layout.visual;
+  for (size_t row = 0; row < height; ++row) {
+    const unsigned char* in = data + row * layout.bytesPerRow;
+    unsigned char* out = &image->converted[row * image->bytesPerRow];
+    for (size_t column = 0; column < width; ++column, in += bytes, out += 4) {
+      uint32_t pixel = pixelAt(in, bytes, layout.lsbFirst);
+      out[0] = channel(pixel, v.blue_mask);
+      out[1] = channel(pixel, v.green_mask);
+      out[2] = channel(pixel, v.red_mask);
+      out[3] = 0xff;
+    }
+  }
+  std::free(reply);
+  image->pixels = image->converted.data();
+  return image;
 }
 
 }  // namespace
@@ -192,63 +199,32 @@ extern "C" size_t CGDisplayPixelsHigh(CGDirectDisplayID display) { return screen
 extern "C" CGImageRef CGDisplayCreateImageForRect(CGDirectDisplayID id, CGRect rect) {
   if (id != kMainDisplay) return nullptr;
   Connection connection;
-  Display* display = connection.get();
-  if (display == nullptr) return nullptr;
-  int screen = DefaultScreen(display);
+  const xcb_screen_t* screen = connection.screen();
+  if (screen == nullptr) return nullptr;
   int left, right, top, bottom;
-  if (!clip(rect.origin.x, rect.size.width, DisplayWidth(display, screen), &left, &right) ||
-      !clip(rect.origin.y, rect.size.height, DisplayHeight(display, screen), &top, &bottom))
+  if (!clip(rect.origin.x, rect.size.width, screen->width_in_pixels, &left, &right) ||
+      !clip(rect.origin.y, rect.size.height, screen->height_in_pixels, &top, &bottom))
     return nullptr;
+  const size_t width = static_cast<size_t>(right - left);
+  const size_t height = static_cast<size_t>(bottom - top);
 
-  XImage* x = nullptr;
-  {
-    ErrorTrap trap(display);
-    x = XGetImage(display, RootWindow(display, screen), left, top, static_cast<unsigned>(right - left),
-                  static_cast<unsigned>(bottom - top), AllPlanes, ZPixmap);
-    if ((trap.failed() || connection.lost()) && x != nullptr) {
-      XDestroyImage(x);
-      x = nullptr;
-    }
-  }
-  if (x == nullptr) return nullptr;
-
-  CGImage* image = new (std::nothrow) CGImage;
-  if (image == nullptr) {
-    XDestroyImage(x);
+  xcb_get_image_cookie_t cookie =
+      xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(left),
+                    static_cast<int16_t>(top), static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u);
+  // A request the server refuses answers an error, a lost server neither.
+  xcb_generic_error_t* error = nullptr;
+  xcb_get_image_reply_t* reply = xcb_get_image_reply(connection.get(), cookie, &error);
+  std::free(error);
+  if (reply == nullptr) {
+    connection.noteLoss();
     return nullptr;
   }
-  image->finalize = finalizeImage;
-  image->width = static_cast<size_t>(x->width);
-  image->height = static_cast<size_t>(x->height);
-  if (native(x)) {
-    // The server's rows are already the layout the encoder reads.
-    image->ximage = x;
-    image->pixels = reinterpret_cast<const unsigned char*>(x->data);
-    image->bytesPerRow = static_cast<size_t>(x->bytes_per_line);
-    return image;
-  }
-  // Other visuals (16-bit, big-endian servers): convert pixel by pixel.
-  try {
-    image->bytesPerRow = image->width * 4;
-    image->converted.resize(image->bytesPerRow * image->height);
-  } catch (const std::bad_alloc&) {
-    XDestroyImage(x);
-    delete image;
+  Layout layout;
+  if (!layoutOf(xcb_get_setup(connection.get()), screen, reply->depth, reply->visual, width, &layout)) {
+    std::free(reply);
     return nullptr;
   }
-  for (size_t row = 0; row < image->height; ++row) {
-    unsigned char* out = &image->converted[row * image->bytesPerRow];
-    for (size_t column = 0; column < image->width; ++column, out += 4) {
-      unsigned long pixel = XGetPixel(x, static_cast<int>(column), static_cast<int>(row));
-      out[0] = channel(pixel, x->blue_mask);
-      out[1] = channel(pixel, x->green_mask);
-      out[2] = channel(pixel, x->red_mask);
-      out[3] = 0xff;
-    }
-  }
-  XDestroyImage(x);
-  image->pixels = image->converted.data();
-  return image;
+  return imageOf(reply, layout, width, height);
 }
 
 extern "C" size_t CGImageGetWidth(CGImageRef image) { return image != nullptr ? image->width : 0; }

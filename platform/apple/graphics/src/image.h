@@ -14,7 +14,8 @@ struct CGImage : apple_standin::Object {
   std::size_t height = 0;
   std::size_t bytesPerRow = 0;
   const unsigned char* pixels = nullptr;
-  // Owner of the pixels: the X image itself, or a converted copy.
-  void* ximage = nullptr;
+  // Owner of the pixels: the server's reply itself (malloc'd), or a
+  // converted copy.
+  void* reply = nullptr;
   std::vector<unsigned char> converted;
 };

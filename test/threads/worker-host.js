@@ -1,0 +1,71 @@
+'use strict';
+// Runs inside the child process: a host that loads the addon on worker
+// threads. PLAN (JSON) says what runs:
+//   workers: [{ body, count }]  `count` workers run `body`, each its own copy
+//   main:    body               run on the main thread while the workers run
+//   rounds:  n                  the whole set of workers, n times one after
+//                               the other (each round's workers end first)
+// A body is the source of (addon, require, index) => [answers]; `index`
+// counts workers across the plan. Workers load the addon, wait until every
+// worker of the round has loaded it, so that their calls run at once, then
+// post their answers and end by themselves. The answers go to RESULT_FILE
+// as one list per worker (and the main thread's last), in plan order;
+// round after round.
+const fs = require('fs');
+const { Worker } = require('worker_threads');
+const { encode } = require('../codec');
+
+const plan = JSON.parse(process.env.PLAN);
+const addonPath = process.env.ADDON;
+
+const WORKER = `
+const { parentPort, workerData } = require('worker_threads');
+const { addonPath, body, index, gate, total } = workerData;
+const addon = require(addonPath);
+const flag = new Int32Array(gate);
+if (Atomics.add(flag, 0, 1) + 1 === total) Atomics.notify(flag, 0);
+while (Atomics.load(flag, 0) < total) Atomics.wait(flag, 0, Atomics.load(flag, 0), 50);
+parentPort.postMessage(new Function('return (' + body + ');')()(addon, require, index));
+`;
+
+function round(runs) {
+  const gate = new SharedArrayBuffer(4);
+  const answers = [];
+  const ended = runs.map(({ body }, index) => new Promise((resolve, reject) => {
+    // stdout and stderr: true, so that the host's own process.stdout is never
+    // made (Node would forward the worker's JavaScript output through it): a
+    // pipe it opens turns non-blocking, and the addon's C output through the
+    // same descriptor would then be dropped whenever the pipe is full.
+    const worker = new Worker(WORKER, {
+      eval: true, stdout: true, stderr: true, workerData: { addonPath, body, index, gate, total: runs.length },
+    });
+    worker.on('message', (value) => { answers[index] = value; });
+    worker.on('error', reject);
+    worker.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`worker ${index} ended with ${code}`))));
+  }));
+  let main;
+  if (plan.main) {
+    const flag = new Int32Array(gate);
+    while (Atomics.load(flag, 0) < runs.length) Atomics.wait(flag, 0, Atomics.load(flag, 0), 50);
+    main = new Function(`return (${plan.main});`)()(require(addonPath), require, runs.length);
+  }
+  return Promise.all(ended).then(() => (plan.main ? [...answers, main] : answers));
+}
+
+async function run() {
+  const runs = plan.workers.flatMap(({ body, count }) => Array.from({ length: count }, () => ({ body })));
+  const results = [];
+  for (let r = 0; r < (plan.rounds || 1); r++) results.push(...(await round(runs)));
+  return results;
+}
+
+run().then(
+  // Each answer encoded on its own, so that undefined, NaN or -0 in a list survive.
+  (results) => fs.writeFileSync(process.env.RESULT_FILE,
+    JSON.stringify({ results: results.map((list) => encode(list.map(encode))), failure: null })),
+  (error) => {
+    fs.writeFileSync(process.env.RESULT_FILE,
+      JSON.stringify({ results: [], failure: { name: error && error.name, message: String(error && error.message) } }));
+    process.exitCode = 1;
+  },
+);
