@@ -1,6 +1,7 @@
 // Test-only addon over the support library: one export per reader form,
 // description case and result form, so each can be driven from JavaScript.
 #include <climits>
+#include <cstdio>
 #include <stdexcept>
 #include <string>
 
@@ -16,7 +17,10 @@
 using napi_utils::Result;
 
 // The identifier as it was before the module name was recorded.
-static std::string earlyId;
+// Per thread, as the call state it records: workers initialise at once.
+// (A plain buffer: a thread_local with a destructor would keep the library
+// loaded after the last worker, and the next load would not register.)
+static thread_local char earlyId[napi_utils::ID_CAPACITY];
 
 #define READ_AT(Name, reader, form, index) \
   NAPI_UTILS_METHOD(Name) { return Result::form(napi_utils::reader(info, index)); }
@@ -164,7 +168,7 @@ static const napi_utils::Export exports[] = {
 
 Napi::Object Initialize(Napi::Env env, Napi::Object target) {
   napi_utils::function("early");
-  earlyId = napi_utils::id();
+  std::snprintf(earlyId, sizeof earlyId, "%s", napi_utils::id());
   return napi_utils::Initialize(env, target, "probe", exports);
 }
 

@@ -89,16 +89,25 @@ function scenario(addon, record, require) {
     const { workerData: w } = require('worker_threads');
     const roles = new Function(`return (${w.roles});`)();
     const loaded = new Int32Array(w.loaded);
-    const probe = require(w.addon);
-    Atomics.add(loaded, 0, 1);
-    while (Atomics.load(loaded, 0) < w.batch) Atomics.wait(loaded, 0, Atomics.load(loaded, 0), 10);
-    const report = { role: w.role, right: 0, wrong: [], exports: Object.keys(probe) };
-    for (let i = 0; i < w.calls; i++) {
-      for (const [fn, args, answer] of roles[w.role](i)) {
-        const got = probe[fn](...args);
-        if (got === answer) report.right++;
-        else if (report.wrong.length < 3) report.wrong.push({ fn, args, got, answer });
+    // A worker that cannot load or call still reports: the main thread
+    // waits for every report and would otherwise wait for ever.
+    let report;
+    try {
+      const probe = require(w.addon);
+      Atomics.add(loaded, 0, 1);
+      while (Atomics.load(loaded, 0) < w.batch) Atomics.wait(loaded, 0, Atomics.load(loaded, 0), 10);
+      report = { role: w.role, right: 0, wrong: [], exports: Object.keys(probe) };
+      for (let i = 0; i < w.calls; i++) {
+        for (const [fn, args, answer] of roles[w.role](i)) {
+          const got = probe[fn](...args);
+          if (got === answer) report.right++;
+          else if (report.wrong.length < 3) report.wrong.push({ fn, args, got, answer });
+        }
       }
+    } catch (error) {
+      Atomics.add(loaded, 0, w.batch);
+      Atomics.notify(loaded, 0);
+      report = { role: w.role, error: String(error && error.message) };
     }
     w.port.postMessage(report);
     Atomics.add(loaded, 1, 1);
@@ -163,6 +172,7 @@ for (const build of threadBuilds()) {
         assert.strictEqual(reports.length, roles.length * batches);
         const exportNames = reports[0].exports;
         for (const report of reports) {
+          assert.strictEqual(report.error, undefined, `${report.role} worker`);
           assert.deepStrictEqual(report.wrong, [], `${report.role} worker`);
           assert.strictEqual(report.right, calls * 2);
           assert.deepStrictEqual(report.exports, exportNames);

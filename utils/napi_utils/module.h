@@ -82,4 +82,19 @@ napi_value registerModule(napi_env env, napi_value exports,
   static napi_module _module = {1, 0, __FILE__, __napi_Initialize, "addon",    \
                                 nullptr, {nullptr, nullptr, nullptr, nullptr}}; \
   static void _register_addon() { napi_module_register(&_module); }           \
-  NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, _register_addon)
+  NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, _register_addon)            \
+  NAPI_UTILS_RELOAD_ENTRY_
+
+// macOS never unloads an image that holds Objective-C code, so when the last
+// worker that loaded an addon ends and another loads it again, its load-time
+// registration does not run a second time: node then asks the library for
+// this entry point, which serves every later load.
+#if defined(__APPLE__)
+#define NAPI_UTILS_RELOAD_ENTRY_                                               \
+  extern "C" __attribute__((visibility("default"))) napi_value                 \
+  napi_register_module_v1(napi_env env, napi_value exports) {                  \
+    return __napi_Initialize(env, exports);                                    \
+  }
+#else
+#define NAPI_UTILS_RELOAD_ENTRY_
+#endif
