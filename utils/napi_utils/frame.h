@@ -54,8 +54,8 @@ class Result {
   // The form of a body that has no result of its own.
   static Result Null() { return Result(Form::Null); }
 
-  // The three ways a body may answer a recorded reader error instead of
-  // doing its work.
+  // A body that answers a recorded reader error with its text instead of
+  // doing its work (the other two ways are Undefined() and Boolean(false)).
   static Result ErrorText() { return String(error()); }
 
   Result(Result&& other) noexcept : form_(other.form_), env_(other.env_) {
