@@ -25,7 +25,8 @@ const SCREEN = { width: WIDTH, height: HEIGHT };
 // case kills the server `kills` times, after it was up for `up` ms.
 const CASES = [
   // Most of a whole-screen capture is spent inside the image request.
-  { name: 'whole-screen captures, lost inside a request', rect: [0, 0, WIDTH, HEIGHT], kills: 3, up: 250 },
+  // Six kills: one lands between requests now and then, under load more often.
+  { name: 'whole-screen captures, lost inside a request', rect: [0, 0, WIDTH, HEIGHT], kills: 6, up: 250 },
   // A 1x1 capture is mostly connecting.
   { name: '1x1 captures, lost while connecting', rect: [0, 0, 1, 1], kills: 12, up: 60 },
 ];

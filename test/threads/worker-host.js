@@ -46,7 +46,13 @@ function round(runs) {
   let main;
   if (plan.main) {
     const flag = new Int32Array(gate);
-    while (Atomics.load(flag, 0) < runs.length) Atomics.wait(flag, 0, Atomics.load(flag, 0), 50);
+    // A worker that cannot load never counts itself: give up rather than
+    // wait for ever (its error is reported once the loop runs again).
+    const deadline = Date.now() + 60000;
+    while (Atomics.load(flag, 0) < runs.length) {
+      if (Date.now() > deadline) throw new Error(`only ${Atomics.load(flag, 0)} of ${runs.length} workers loaded the addon`);
+      Atomics.wait(flag, 0, Atomics.load(flag, 0), 50);
+    }
     main = new Function(`return (${plan.main});`)()(require(addonPath), require, runs.length);
   }
   return Promise.all(ended).then(() => (plan.main ? [...answers, main] : answers));
