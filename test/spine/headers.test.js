@@ -200,3 +200,24 @@ NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, late)
     fs.rmSync(object, { force: true });
   }
 });
+
+// macOS keeps an image with Objective-C code loaded for good, so an addon
+// loaded again by a later worker registers through node's well-known entry
+// point instead of its load-time registration. The Mac branch of the
+// registration, compiled here with __APPLE__ defined: the entry is exported
+// there (hidden visibility elsewhere, as the addons build), and only there.
+test('the registration exports the reload entry on macOS only', { skip: COMPILERS.includes('clang++') ? false : 'needs clang++' }, async (t) => {
+  for (const [name, defines, exported] of [['__APPLE__', ['-D__APPLE__'], true], ['elsewhere', [], false]]) {
+    await t.test(name, async () => {
+      const object = `${tempFile('reload-entry')}.o`;
+      const flags = [...baseFlags(3).filter((f) => f !== '-fsyntax-only'), ...defines, '-fvisibility=hidden', '-c', '-o', object];
+      try {
+        assert.strictEqual(await compile('clang++', unit('napi_utils/module.h'), flags), '');
+        const symbols = spawnSync('nm', ['-g', '--defined-only', object], { encoding: 'utf8' }).stdout;
+        assert.strictEqual(/ T napi_register_module_v1$/m.test(symbols), exported, symbols);
+      } finally {
+        fs.rmSync(object, { force: true });
+      }
+    });
+  }
+});
