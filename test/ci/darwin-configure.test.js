@@ -46,6 +46,8 @@ for (const [preset, arch, target] of PRESETS) {
         if (objc) assert.ok(args.includes('-fno-objc-arc'), 'ARC is off explicitly (the sources release by hand)');
         assert.deepStrictEqual(valuesOf(args, '-arch'), [arch], 'the architecture');
         assert.deepStrictEqual(valuesOf(args, '-mmacosx-version-min'), [target], 'the deployment target');
+        // An addon exports its entry points only, whatever the language.
+        if (/^(modules|utils)\//.test(file)) assert.ok(args.includes('-fvisibility=hidden'), 'hidden visibility');
       });
     }
   });
