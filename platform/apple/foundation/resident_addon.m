@@ -20,6 +20,7 @@
 #import <Foundation/Foundation.h>
 #include <node_api.h>
 
+#include <pthread.h>
 #include <stddef.h>
 
 // The addon's load-time registration passes its record through here (the
@@ -31,17 +32,48 @@ __attribute__((visibility("default"), weak)) napi_value napi_register_module_v1(
 
 static napi_addon_register_func addonInit = NULL;
 
+// Workers that end together unregister together, and GNUstep's
+// unregistration is not safe against itself (seen: a method lookup of
+// NSAutoreleasePool answering no method while another thread was in the
+// same call). One thread at a time registers or unregisters.
+static pthread_mutex_t registration = PTHREAD_MUTEX_INITIALIZER;
+
 static void unregisterThread(void* unused) {
   (void)unused;
+  pthread_mutex_lock(&registration);
   GSUnregisterCurrentThread();
+  pthread_mutex_unlock(&registration);
+}
+
+// Several of GNUstep's functions set up cached classes and methods on their
+// first use without a lock, so two threads that use one for the first time
+// together can call a method that is not cached yet (seen: a NULL call in
+// GSAutoreleasedBuffer, reached from a path's conversion, while four workers
+// captured at once). The first initialisation runs those first uses on one
+// thread, before any export can run anywhere.
+static void warmUp(void) {
+  NSAutoreleasePool* pool = [NSAutoreleasePool new];
+  (void)GSAutoreleasedBuffer(16);
+  NSString* path = [NSString stringWithUTF8String:"/"];
+  (void)[path fileSystemRepresentation];
+  (void)[NSURL fileURLWithPath:path];
+  (void)[path stringByExpandingTildeInPath];
+  (void)[NSData dataWithBytes:"{}" length:2];
+  [pool drain];
 }
 
 static napi_value initOnThread(napi_env env, napi_value exports) {
+  static BOOL warm = NO;
   // NO: GNUstep knew the thread already (the first thread to use it is its
   // main thread, which is never unregistered).
-  if (GSRegisterCurrentThread() && napi_add_env_cleanup_hook(env, unregisterThread, NULL) != napi_ok) {
-    GSUnregisterCurrentThread();
+  pthread_mutex_lock(&registration);
+  BOOL registered = GSRegisterCurrentThread();
+  if (!warm) {
+    warmUp();
+    warm = YES;
   }
+  pthread_mutex_unlock(&registration);
+  if (registered && napi_add_env_cleanup_hook(env, unregisterThread, NULL) != napi_ok) unregisterThread(NULL);
   return addonInit(env, exports);
 }
 
