@@ -26,7 +26,7 @@ const SCREEN = { width: WIDTH, height: HEIGHT };
 const CASES = [
   // Most of a whole-screen capture is spent inside the image request.
   // Six kills: one lands between requests now and then, under load more often.
-  { name: 'whole-screen captures, lost inside a request', rect: [0, 0, WIDTH, HEIGHT], kills: 6, up: 250 },
+  { name: 'whole-screen captures, lost inside a request', rect: [0, 0, WIDTH, HEIGHT], kills: 6, up: 250, inRequest: true },
   // A 1x1 capture is mostly connecting.
   { name: '1x1 captures, lost while connecting', rect: [0, 0, 1, 1], kills: 12, up: 60 },
 ];
@@ -65,7 +65,7 @@ after(() => {
 });
 
 describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and restarts an X server; a Mac has no display to take away'), () => {
-  for (const { name, rect, kills, up } of CASES) {
+  for (const { name, rect, kills, up, inRequest } of CASES) {
     for (const build of BUILDS) {
       it(`${build.name}, ${name}: the host lives, each capture fails cleanly, and captures work again on a new server`, async () => {
         work = work || fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-loss-'));
@@ -105,7 +105,9 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
           const created = lines.filter((l) => l.endsWith(`Failed to create CGImageDestination for ${lost}`)).length;
           const broken = lines.filter((l) => /^X connection to \S+ lost; the capture fails$/.test(l)).length;
           assert.ok(created > 0 && created < calls, `${created} of ${calls} captures had an image`);
-          assert.ok(broken >= 1, `no capture was using its connection when the server died (${calls} calls)`);
+          // Where a kill lands is the machine's timing: only a capture that
+          // spends its time inside the request is sure to be in one.
+          if (inRequest) assert.ok(broken >= 1, `no capture was using its connection when the server died (${calls} calls)`);
           for (const file of files) {
             const png = decodePng(fs.readFileSync(file));
             assert.deepStrictEqual([png.width, png.height], rect.slice(2));
