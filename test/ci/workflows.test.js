@@ -165,8 +165,8 @@ test('the real platforms test every supported Node line, and no job sets up an o
 });
 
 // What a failed run leaves behind: each suite step writes a report beside
-// the spec output, and a step that runs on failure uploads those reports and
-// the builds' logs, under a name of its own per matrix entry.
+// the TAP output in the log, and a step that runs on failure uploads those
+// reports and the builds' logs, under a name of its own per matrix entry.
 test('every macOS and Windows job keeps its suites\' reports and logs when it fails', async (t) => {
   for (const job of realPlatformJobs()) {
     await t.test(job.name, () => {
