@@ -11,7 +11,6 @@
 // does not belong in a table: it runs through harness.runLinux.
 const fs = require('fs');
 const path = require('path');
-const { spawnSync } = require('child_process');
 const { scenarioChild, readResults, buildEnv, tempFile } = require('./harness');
 const { decode } = require('./codec');
 
@@ -44,19 +43,17 @@ function childTable(addon, record, require) {
 function runTable(build, addonName, scenarios, env = {}, { timeout = 120000 } = {}) {
   const casesFile = tempFile('table-cases');
   const outcomesFile = tempFile('table-outcomes');
-  const stdoutFile = tempFile('table-stdout');
   fs.writeFileSync(casesFile, JSON.stringify(scenarios.map(String)));
   const child = scenarioChild({
     addon: path.join(build.dir, `${addonName}.node`),
     scenario: childTable,
     env: buildEnv(build, { ...env, TABLE_CASES: casesFile, TABLE_OUTCOMES: outcomesFile, TABLE_CODEC: require.resolve('./codec') }),
   });
-  const fd = fs.openSync(stdoutFile, 'w+');
   try {
-    const done = spawnSync(process.execPath, [child.childScript], { env: child.env, stdio: ['ignore', fd, 'pipe'], timeout });
-    if (done.error) throw done.error;
-    const stdoutBytes = fs.readFileSync(stdoutFile);
-    const stderr = done.stderr.toString('utf8');
+    // The host gives the child a file for standard output (hosts/linux.js).
+    const done = child.host.run({ childScript: child.childScript, env: child.env, timeout });
+    const stdoutBytes = done.stdout;
+    const { stderr } = done;
     const { failure } = readResults(child.resultFile, { status: done.status, signal: done.signal, stderr });
     const lines = fs.existsSync(outcomesFile) ? fs.readFileSync(outcomesFile, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : [];
     const head = lines.length ? lines.shift().prelude : 0;
@@ -68,8 +65,7 @@ function runTable(build, addonName, scenarios, env = {}, { timeout = 120000 } = 
       : { missing: why }));
     return { prelude: cut([0, head]), outcomes, stdout: stdoutBytes.toString('utf8'), stderr, status: done.status, signal: done.signal };
   } finally {
-    fs.closeSync(fd);
-    for (const file of [casesFile, outcomesFile, stdoutFile]) fs.rmSync(file, { force: true });
+    for (const file of [casesFile, outcomesFile]) fs.rmSync(file, { force: true });
   }
 }
 

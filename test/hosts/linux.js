@@ -1,18 +1,30 @@
 'use strict';
-// The Linux node host: the child is this same node binary.
+// The Linux node host: the child is this same node binary. Its standard
+// output is a regular file, as under the Wine and Windows hosts: C stdio
+// then keeps every line (node turns a pipe non-blocking once a worker's
+// output is forwarded, and a refused write would drop the addon's lines),
+// and the file's size tells a child how much it has written so far.
+const fs = require('fs');
 const { spawnSync } = require('child_process');
 
 // wrapper: a command (argument list) the child runs under, e.g. setpriv.
 function run({ childScript, env, timeout, wrapper = [] }) {
   const argv = [...wrapper, process.execPath, childScript];
-  const done = spawnSync(argv[0], argv.slice(1), {
-    env,
-    encoding: 'buffer',
-    timeout: timeout || 60000,
-    maxBuffer: 64 * 1024 * 1024,
-  });
-  if (done.error) throw done.error;
-  return { stdout: done.stdout, stderr: done.stderr.toString('utf8'), status: done.status, signal: done.signal };
+  const outFile = require('../harness').tempFile('linux-stdout'); // (the harness loads this host)
+  const out = fs.openSync(outFile, 'w');
+  try {
+    const done = spawnSync(argv[0], argv.slice(1), {
+      env,
+      stdio: ['pipe', out, 'pipe'],
+      timeout: timeout || 60000,
+      maxBuffer: 64 * 1024 * 1024,
+    });
+    if (done.error) throw done.error;
+    return { stdout: fs.readFileSync(outFile), stderr: done.stderr.toString('utf8'), status: done.status, signal: done.signal };
+  } finally {
+    fs.closeSync(out);
+    fs.rmSync(outFile, { force: true });
+  }
 }
 
 module.exports = { name: 'linux', run, toHostPath: (p) => p };

@@ -6,10 +6,8 @@
 // identifier or a number answered with an error).
 const test = require('node:test');
 const assert = require('node:assert');
-const fs = require('fs');
 const path = require('path');
-const { spawnSync } = require('child_process');
-const { scenarioChild, readResults, tempFile } = require('../harness');
+const { runScenario } = require('../harness');
 const { expectCall } = require('../spine/common');
 const { threadBuilds } = require('./builds');
 
@@ -130,25 +128,6 @@ function scenario(addon, record, require) {
   }
 }
 
-// Runs the scenario with the child's standard output in a file. Creating a
-// worker makes node put a pipe on standard output into non-blocking mode,
-// and C stdio drops what a write refused with EAGAIN: through a pipe the
-// lines would be lost by the pipe, not by the library.
-function runToFile({ addon, env }) {
-  const child = scenarioChild({ addon, scenario, env });
-  const outFile = tempFile('thread-stdout');
-  const out = fs.openSync(outFile, 'w');
-  try {
-    const done = spawnSync(process.execPath, [child.childScript], { env: child.env, stdio: ['ignore', out, 'pipe'], timeout: 300000 });
-    if (done.error) throw done.error;
-    const stderr = done.stderr.toString('utf8');
-    return { stdout: fs.readFileSync(outFile, 'utf8'), stderr, status: done.status, ...readResults(child.resultFile, { ...done, stderr }) };
-  } finally {
-    fs.closeSync(out);
-    fs.rmSync(outFile, { force: true });
-  }
-}
-
 // [name, calls per worker, worker roles, batches, main thread loads first, DEBUG]
 const rows = [
   ['four workers at once, two good and two bad', 5000, ['good', 'bad', 'good', 'bad'], 1, false, undefined],
@@ -164,7 +143,9 @@ for (const build of threadBuilds()) {
       await t.test(`${name}: ${calls} rounds, DEBUG=${debug}`, () => {
         const addon = path.join(build.dir, 'probe.node');
         const plan = { addon, calls, roles, batches, source: ROLES_SOURCE };
-        const r = runToFile({ addon: mainFirst ? addon : undefined, env: build.env({ DEBUG: debug, THREAD_PLAN: JSON.stringify(plan) }) });
+        // (The host gives the child a file for standard output, which
+        // keeps every line while workers run.)
+        const r = runScenario({ addon: mainFirst ? addon : undefined, scenario, env: build.env({ DEBUG: debug, THREAD_PLAN: JSON.stringify(plan) }), timeout: 300000 });
         assert.strictEqual(r.failure, null, r.stderr);
         assert.strictEqual(r.status, 0, r.stderr);
         const reports = mainFirst ? r.results.slice(1) : r.results;
