@@ -7,11 +7,6 @@
 namespace winhelper {
 namespace {
 
-Napi::Value CoInit(const Napi::CallbackInfo& info) {
-  DWORD flags = info.Length() > 0 ? info[0].As<Napi::Number>().Uint32Value() : DWORD(COINIT_APARTMENTTHREADED);
-  return Napi::Number::New(info.Env(), double(CoInitializeEx(nullptr, flags)));
-}
-
 Napi::Value CoUninit(const Napi::CallbackInfo& info) {
   CoUninitialize();
   return info.Env().Undefined();
@@ -24,24 +19,24 @@ const CLSID kClasses[] = {
     {0x2d3468c1, 0x36a7, 0x43b6, {0xac, 0x24, 0xd3, 0xf0, 0x2f, 0xd9, 0x60, 0x7a}},
 };
 
-// This process's registration of the double: the DLL and one cookie per class.
+// This process's registration of the double: the DLL, one cookie per class,
+// and the DLL asked for while COM was not yet up on the thread.
 HMODULE g_double = nullptr;
 DWORD g_cookies[2] = {0, 0};
+std::wstring g_pending;
 
 // Serves the double's classes to this process alone: their factories go into
 // the process's class table (CoRegisterClassObject), which CoCreateInstance
 // consults before the registry, for every integrity level. Registry entries
 // would not do on Windows: an elevated process with UAC on (a hosted
 // runner's steps) ignores the user's classes, and the machine's would
-// replace the shell's own classes for every process. Needs COM on the
-// thread; answers the first failing HRESULT (as a number), or 0.
-Napi::Value RegisterDouble(const Napi::CallbackInfo& info) {
-  std::wstring dll = wide(info[0].As<Napi::String>().Utf8Value());
+// replace the shell's own classes for every process.
+HRESULT registerNow(const std::wstring& dll) {
   if (!g_double) g_double = LoadLibraryW(dll.c_str());
-  if (!g_double) return Napi::Number::New(info.Env(), double(HRESULT_FROM_WIN32(GetLastError())));
+  if (!g_double) return HRESULT_FROM_WIN32(GetLastError());
   using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
   auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(g_double, "DllGetClassObject")));
-  if (!get) return Napi::Number::New(info.Env(), double(HRESULT_FROM_WIN32(GetLastError())));
+  if (!get) return HRESULT_FROM_WIN32(GetLastError());
   for (size_t i = 0; i < 2; ++i) {
     if (g_cookies[i]) continue;
     IClassFactory* factory = nullptr;
@@ -50,14 +45,33 @@ Napi::Value RegisterDouble(const Napi::CallbackInfo& info) {
       hr = CoRegisterClassObject(kClasses[i], factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &g_cookies[i]);
       factory->Release();
     }
-    if (FAILED(hr)) return Napi::Number::New(info.Env(), double(hr));
+    if (FAILED(hr)) return hr;
   }
-  return Napi::Number::New(info.Env(), 0);
+  return S_OK;
+}
+
+// Initialises COM on the thread, then registers the double if it was asked
+// for before.
+Napi::Value CoInit(const Napi::CallbackInfo& info) {
+  DWORD flags = info.Length() > 0 ? info[0].As<Napi::Number>().Uint32Value() : DWORD(COINIT_APARTMENTTHREADED);
+  HRESULT hr = CoInitializeEx(nullptr, flags);
+  if (SUCCEEDED(hr) && !g_pending.empty()) registerNow(g_pending);
+  return Napi::Number::New(info.Env(), double(hr));
+}
+
+// Registers the double now (0), or, while COM is not initialised on the
+// thread, once coInitialize has initialised it (S_FALSE, 1); else the
+// failing HRESULT.
+Napi::Value RegisterDouble(const Napi::CallbackInfo& info) {
+  g_pending = wide(info[0].As<Napi::String>().Utf8Value());
+  HRESULT hr = registerNow(g_pending);
+  return Napi::Number::New(info.Env(), double(hr == CO_E_NOTINITIALIZED ? S_FALSE : hr));
 }
 
 // Takes the classes out of the process's table again, so that the shell's
 // own answer from then on. Answers the first failing HRESULT, or 0.
 Napi::Value UnregisterDouble(const Napi::CallbackInfo& info) {
+  g_pending.clear();
   HRESULT status = S_OK;
   for (DWORD& cookie : g_cookies) {
     if (!cookie) continue;
