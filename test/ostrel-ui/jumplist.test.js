@@ -122,13 +122,11 @@ const logged = (c) => {
 };
 // A list committed with these tasks, everything released.
 const commits = (tasks, id = app) => (v) => {
-  fromDouble(v);
   assert.deepStrictEqual(calls(v.check), committed(v.check, id, tasks));
   assertReleased(v.check);
 };
 // The list is deleted and nothing begun.
 const deletes = (v) => {
-  fromDouble(v);
   const { list } = names(v.check);
   assert.deepStrictEqual(calls(v.check), [`create ${list}`, `${list} DeleteList "${app}" -> ${ok}`, `${list} SetAppID "${app}" -> ${ok}`, `destroy ${list}`]);
   assertReleased(v.check);
@@ -249,7 +247,6 @@ test('SetJumpListToWindow with COM initialised by the host', lane, async (t) => 
       result: false,
       verify: (v) => {
         assert.strictEqual(v.output, 'CreateJumpList returned error -2147024809');
-        fromDouble(v);
         const n = names(v.check);
         assert.deepStrictEqual(calls(v.check), [
           `create ${n.list}`, `${n.list} DeleteList "${app}" -> ${ok}`, `${n.list} SetAppID "${app}" -> ${ok}`,
@@ -288,7 +285,6 @@ test('SetJumpListToWindow when the system fails', lane, async (t) => {
       result: false, lines: null,
       verify: (v) => {
         assert.strictEqual(v.output, 'CreateJumpList returned error -2147024809');
-        fromDouble(v);
         const n = names(v.check);
         assert.deepStrictEqual(calls(v.check).slice(6), [
           `create ${n.collection}`, `${n.collection} AddObject -> ${ok} count=1`, `${n.collection} AddObject -> 0x80070057 count=1`,
@@ -303,7 +299,6 @@ test('SetJumpListToWindow when the system fails', lane, async (t) => {
       result: false, lines: null,
       verify: (v) => {
         assert.strictEqual(v.output, 'CreateJumpList returned error -2147467259');
-        fromDouble(v);
         const n = names(v.check);
         // The list keeps its tasks until it is released uncommitted.
         assert.deepStrictEqual(calls(v.check).slice(-5), [
