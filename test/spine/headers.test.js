@@ -249,7 +249,8 @@ test('the registration exports the reload entry on macOS only', { skip: COMPILER
     // Without a C++ library for the target the case cannot be compiled
     // here: it says so instead of passing.
     const probe = await compile('clang++', '#include <string>\n', [...targetFlags(target), '-std=c++17', '-fsyntax-only']);
-    const skip = !!probe && `no C++ library headers for ${target} on this machine: ${probe.split('\n').find((l) => /error/.test(l)) || probe}`;
+    const hint = process.platform !== 'darwin' && target.startsWith('arm64-apple') ? ' (off macOS: Debian\'s libc6-dev-arm64-cross)' : '';
+    const skip = !!probe && `no C++ library headers for ${target} on this machine${hint}: ${probe.split('\n').find((l) => /error/.test(l)) || probe}`;
     await t.test(`${target}: ${exported ? 'exported' : 'not exported'}`, { skip }, async () => {
       const object = `${tempFile('reload-entry')}.o`;
       const flags = [...targetFlags(target), ...baseFlags(3).filter((f) => f !== '-fsyntax-only'), '-fvisibility=hidden', '-c', '-o', object];
