@@ -363,11 +363,21 @@ function shellFixture(addon, c) {
   const coInit = c.helper.coInitialize(2);
   const dir = path.join(process.env.APPDATA || '', 'Microsoft', 'Windows', 'Recent', 'CustomDestinations');
   const marker = Buffer.from(c.data.marker, 'utf16le');
-  // Each file's name, size and time; the ones that hold the marker.
+  // Each file's name, size and time; the ones that hold the marker, and
+  // any the shell keeps from being read.
   c.store = () => {
     const files = fs.existsSync(dir) ? fs.readdirSync(dir).sort() : [];
     const stats = files.map((f) => { const st = fs.statSync(path.join(dir, f)); return `${f} ${st.size} ${st.mtimeMs}`; });
-    return { stats, holding: files.filter((f) => fs.readFileSync(path.join(dir, f)).includes(marker)) };
+    const holding = [];
+    const unreadable = [];
+    for (const f of files) {
+      try {
+        if (fs.readFileSync(path.join(dir, f)).includes(marker)) holding.push(f);
+      } catch (error) {
+        unreadable.push(`${f}: ${error.code}`);
+      }
+    }
+    return { stats, holding, unreadable };
   };
   const logFile = process.env.JUMPLIST_DOUBLE_LOG;
   c.doubleLog = () => (fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8') : '');
@@ -387,6 +397,7 @@ const inStore = (c) => ({
 // The store changed, the marker is where `held` says, the double took no part.
 const storeShows = (held) => (v) => {
   assert.strictEqual(v.check.double, '', 'the double recorded calls: the shell\'s own objects were to answer');
+  assert.deepStrictEqual(v.check.unreadable, [], 'every file of the store can be read');
   if (held) {
     assert.notDeepStrictEqual(v.check.stats, v.setup.stats, 'a file of the store appears or changes');
     assert.strictEqual(v.check.holding.length, 1, `one file holds the list: ${v.check.holding}`);
