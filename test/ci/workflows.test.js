@@ -188,6 +188,56 @@ test('every macOS and Windows job keeps its suites\' reports and logs when it fa
   }
 });
 
+// A preset's build directory, relative to the source, through what it inherits.
+function binaryDir(name) {
+  const template = (n) => {
+    const preset = PRESETS.find((p) => p.name === n);
+    return preset.binaryDir || [].concat(preset.inherits || []).map(template).find(Boolean);
+  };
+  const dir = template(name);
+  return dir && dir.replace('${sourceDir}/', '').replace('${presetName}', name);
+}
+
+// A first run that fails says why in its log: each real-platform job prints
+// what its suites depend on (scripts/runner-facts.sh) right after the
+// checkout, before setup, build or suites; a Mac job also prints the
+// screen-recording permission once the capture suite's preflight is built.
+test('each real-platform job prints what its suites depend on before anything can fail', async (t) => {
+  const facts = /^bash scripts\/runner-facts\.sh( (build\/[\w-]+))?$/;
+  for (const [runner, , platform] of PLATFORMS) {
+    await t.test(runner, () => {
+      const [job] = onRunner(runner);
+      const steps = job.steps;
+      const at = (re) => steps.findIndex((s) => re.test(s.run || ''));
+      const first = steps.findIndex((s) => facts.test(s.run || '') && !facts.exec(s.run)[1]);
+      assert.ok(first !== -1, `${job.name} runs bash scripts/runner-facts.sh`);
+      assert.strictEqual(first, steps.indexOf(uses(job, 'actions/checkout')[0]) + 1, 'right after the checkout');
+      for (const later of [/^bash scripts\/setup\.sh$/, /^bash scripts\/build\.sh/, /^bash scripts\/test\.sh/]) {
+        assert.ok(first < at(later), `before ${later}`);
+      }
+      if (!platform.startsWith('darwin')) return;
+      // The permission: with the build directory of the job's own preset,
+      // after its build and before its suites, bounded in time.
+      const preset = platform === 'darwin-arm64' ? 'macos-arm64' : 'macos-x64';
+      const dir = binaryDir(preset);
+      const permission = steps.findIndex((s) => s.run === `bash scripts/runner-facts.sh ${dir}`);
+      assert.ok(permission !== -1, `${job.name} asks for the screen-recording permission with ${dir}`);
+      assert.ok(at(new RegExp(`^bash scripts/build\\.sh --preset ${preset}$`)) < permission, 'after the build');
+      assert.ok(permission < at(/^bash scripts\/test\.sh/), 'before the suites');
+      assert.ok(steps[permission]['timeout-minutes'] > 0, 'bounded in time');
+    });
+  }
+  const script = fs.readFileSync(path.join(ROOT, 'scripts', 'runner-facts.sh'), 'utf8');
+  // What each platform's part prints (the tools that tell it).
+  for (const [what, tool] of [
+    ['integrity level', /whoami \/groups/], ['UAC', /EnableLUA/], ['Visual Studio', /vswhere/],
+    ['macOS', /sw_vers -productVersion/], ['screen capture', /pattern_window/],
+  ]) {
+    assert.ok(script.includes(`say '${what}'`), `it prints ${what}`);
+    assert.match(script, tool, `${what} from ${tool}`);
+  }
+});
+
 // Every command is one of the project's entry points (or the package
 // manager's install, or git's own setting before a checkout).
 const ENTRY = /^(bash (scripts\/[\w.-]+\.sh|\.ci\/run)( [\w./-]+)*|node scripts\/[\w.-]+\.js( --[\w-]+)*|npm ci( --[\w-]+)*|npm run [\w-]+|git config --global [\w.]+ \w+)$/;

@@ -2,34 +2,51 @@
 // SetJumpListToWindow. The shell links and their interfaces are the
 // system's own; the destination list and the object collection are the COM
 // double of platform/windows (Wine 8 answers E_NOTIMPL from the first and
-// lacks the second), registered in this suite's prefix. The double's log is
-// the witness: the call sequence, what each task holds when it is handed
-// over, and that every object and every link reference was released.
+// lacks the second), served to the child process alone (the helper's
+// CoRegisterClassObject: no registry entry, so it holds for an elevated
+// process with UAC on, as a hosted runner's steps are, and the shell's own
+// classes stay untouched for every other process). The double's log is the
+// witness: the call sequence, what each task holds when it is handed over,
+// and that every object and every link reference was released; a case that
+// expects the double and finds its log empty fails saying so.
+// On Windows the last table talks to the shell's own objects instead: its
+// store of custom destinations for the user must show each change.
 // Builds: the one Windows build of this run (harness.windowsBuild()).
 const test = require('node:test');
 const assert = require('node:assert');
 const { lane, uiTable, stop } = require('./common');
-const { readerLines } = require('../ostrel/common');
+const { readerLines, crlf } = require('../ostrel/common');
 
 test.after(stop);
 
-// Runs in the child: registers the double, initialises COM unless told not
-// to, warms up, and gives the cases the double's log since their setup.
+const DOUBLE_OBJECTS = 'objects: the COM double of platform/windows (destination list, object collection), registered for the child process only; shell links are the system\'s';
+
+// Runs in the child: initialises COM unless told not to, registers the
+// double for this process (which needs COM on the thread), warms up, and
+// gives the cases the double's log since their setup.
 function fixture(addon, c) {
   const fs = c.require('fs');
   const logFile = process.env.JUMPLIST_DOUBLE_LOG;
   c.log = () => (fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8').split('\n').filter(Boolean) : []);
   c.mark = () => { c.from = c.log().length; };
   c.since = () => c.log().slice(c.from);
-  c.helper.registerDouble(c.paths.double);
-  c.teardown = () => c.helper.unregisterDouble();
   const coInit = process.env.COM !== 'none' ? c.helper.coInitialize(2) : undefined;
+  const registered = coInit === undefined ? undefined : c.helper.registerDouble(c.paths.double);
+  if (registered !== undefined) c.teardown = () => c.helper.unregisterDouble();
   // Warm-up: the first COM use loads DLLs and makes handles the process keeps
   // (without COM on the thread as well). So does the first native exception
   // (the frame's null answer).
   addon.SetJumpListToWindow([], 'Ostrel.WarmUp');
   addon.SetJumpListToWindow([null], 'Ostrel.WarmUp');
-  return { coInit };
+  // Which object the warm-up's destination list was.
+  const created = c.log().filter((l) => l.startsWith('create ')).map((l) => l.slice(7).replace(/#\d+$/, ''));
+  return { coInit, registered, created };
+}
+
+// A case whose expectation is the double's record: an empty record means
+// the objects created were not the double's, whatever else differs.
+function fromDouble(v) {
+  assert.ok(v.check && v.check.length > 0, 'the double recorded nothing: the objects this call created were not the double\'s (the shell\'s own answered; is the registration seen by this process?)');
 }
 
 const ok = '0x00000000';
@@ -81,8 +98,28 @@ function committed(log, id, tasks) {
 const task = ({ title = '(none)', path = '', args = '', description = '', icon = '', index = 0 }) =>
   `title=${title === '(none)' ? title : JSON.stringify(title)} path=${JSON.stringify(path)} args=${JSON.stringify(args)} description=${JSON.stringify(description)} icon=${JSON.stringify(icon)},${index}`;
 
-// Each case's log is the double's lines since its setup.
-const logged = (c) => ({ setup: (p, ctx) => ctx.mark(), check: (p, ctx) => ctx.since(), ...c });
+// Each case's log is the double's lines since its setup. A case that
+// expects a record of the double (every case without expectCheck) judges
+// that record first, then its result and lines: with the shell's own
+// objects answering, the result would differ too, and the reason would be
+// lost in the mismatch.
+const logged = (c) => {
+  const cased = { setup: (p, ctx) => ctx.mark(), check: (p, ctx) => ctx.since(), ...c };
+  if ('expectCheck' in c) return cased;
+  const { result, lines = [], verify } = cased;
+  const judged = {
+    ...cased,
+    lines: null,
+    verify: (v, fx) => {
+      fromDouble(v);
+      if ('result' in c) assert.deepStrictEqual(v.result, result, 'the result');
+      if (lines !== null) assert.strictEqual(v.output, crlf(lines), 'the call\'s output');
+      if (verify) verify(v, fx);
+    },
+  };
+  delete judged.result;
+  return judged;
+};
 // A list committed with these tasks, everything released.
 const commits = (tasks, id = app) => (v) => {
   assert.deepStrictEqual(calls(v.check), committed(v.check, id, tasks));
@@ -102,9 +139,22 @@ const exception = (message) => (v) => {
   assert.match(v.output, message);
 };
 
+// The double is what this process creates: registered, and the warm-up's
+// destination list was its object.
+const doubleServes = [
+  { name: 'CoInitializeEx succeeded on the thread', call: (a, c) => c.fx.coInit, result: 0 },
+  { name: 'the double is registered for this process', call: (a, c) => c.fx.registered, result: 0 },
+  {
+    name: 'the objects created are the double\'s',
+    call: (a, c) => c.fx.created,
+    verify: (v) => assert.ok(v.result.includes('DestinationList'), `the warm-up's destination list was not the double's (it recorded ${JSON.stringify(v.result)}): the shell's own objects answer this process`),
+  },
+];
+
 test('SetJumpListToWindow with COM initialised by the host', lane, async (t) => {
+  t.diagnostic(DOUBLE_OBJECTS);
   await uiTable(t, [
-    { name: 'CoInitializeEx succeeded on the thread', call: (a, c) => c.fx.coInit, result: 0 },
+    ...doubleServes,
     // Wine's link property store keeps nothing; the double says when it
     // completes it (see platform/windows/property_store.cpp).
     { name: 'Wine: the double completed the link property store', on: ['wine'], why: 'Windows\' link property store keeps its values', call: (a, c) => c.log().includes('link property store: recorder installed (the shell\'s store keeps no values)'), result: true },
@@ -226,7 +276,9 @@ test('SetJumpListToWindow with COM initialised by the host', lane, async (t) => 
 });
 
 test('SetJumpListToWindow when the system fails', lane, async (t) => {
+  t.diagnostic(DOUBLE_OBJECTS);
   await uiTable(t, [
+    ...doubleServes,
     logged({
       name: 'a link that cannot be added fails the list',
       call: (a) => a.SetJumpListToWindow([{ title: 'one' }, { title: 'two' }, { title: 'three' }], 'Ostrel.Test.App'),
@@ -260,8 +312,10 @@ test('SetJumpListToWindow when the system fails', lane, async (t) => {
       name: 'no destination list: the status of its creation',
       call: (a) => a.SetJumpListToWindow([{ title: 'one' }], 'Ostrel.Test.App'),
       result: false, lines: null,
-      verify: (v) => assert.strictEqual(v.output, 'CreateJumpList returned error -2147221164'),
-      expectCheck: ['CreateDestinationList -> 0x80040154'],
+      verify: (v) => {
+        assert.deepStrictEqual(v.check, ['CreateDestinationList -> 0x80040154']);
+        assert.strictEqual(v.output, 'CreateJumpList returned error -2147221164');
+      },
     }),
   ], { fixture, env: { JUMPLIST_DOUBLE_FAIL: 'AddObject#2=0x80070057,CommitList#1,CreateDestinationList#4=0x80040154' } });
 });
@@ -269,6 +323,7 @@ test('SetJumpListToWindow when the system fails', lane, async (t) => {
 // The Windows node.exe does not initialise COM on its JavaScript thread:
 // this is what an application gets that did not do it itself.
 test('SetJumpListToWindow without COM on the thread', lane, async (t) => {
+  t.diagnostic('objects: none (COM is not initialised, so the double cannot be registered either)');
   const noCom = (v) => assert.strictEqual(v.output, 'CreateJumpList returned error -2147221008');
   await uiTable(t, [
     logged({ name: 'no COM on the thread', call: (a) => a.SetJumpListToWindow([{ title: 'one' }], 'Ostrel.Test.App'), result: false, lines: null, verify: noCom, ...untouched }),
@@ -277,7 +332,8 @@ test('SetJumpListToWindow without COM on the thread', lane, async (t) => {
 });
 
 test('SetJumpListToWindow with diagnostics on', lane, async (t) => {
-  await uiTable(t, [{
+  t.diagnostic(DOUBLE_OBJECTS);
+  await uiTable(t, [...doubleServes, {
     name: 'an empty line and "Item #n:" before each item, then the result line',
     call: (a) => a.SetJumpListToWindow([{ title: 'a' }, { type: 'separator' }, { title: 'c' }], 'Ostrel.Test.App'),
     result: true, lines: null,
@@ -291,4 +347,90 @@ test('SetJumpListToWindow with diagnostics on', lane, async (t) => {
       assert.ok(!v.output.includes('Item #3:'));
     },
   }], { fixture, env: { DEBUG: 'ostrel' } });
+});
+
+// The shell's own objects, on Windows (the point of a Windows runner): no
+// double is registered, and the user's store of custom destinations
+// (%APPDATA%\Microsoft\Windows\Recent\CustomDestinations, one file per
+// application ID) must show each change. The tasks' titles carry a marker
+// of this run, which the store keeps as UTF-16 text: a file holds it while
+// the list has entries, and none once the list is removed. The list of this
+// run's own application ID is removed again at the end.
+const SHELL = { on: ['windows'], why: 'the shell\'s own destination list: Wine 8\'s answers E_NOTIMPL' };
+function shellFixture(addon, c) {
+  const fs = c.require('fs');
+  const path = c.require('path');
+  const coInit = c.helper.coInitialize(2);
+  const dir = path.join(process.env.APPDATA || '', 'Microsoft', 'Windows', 'Recent', 'CustomDestinations');
+  const marker = Buffer.from(c.data.marker, 'utf16le');
+  // Each file's name, size and time; the ones that hold the marker, and
+  // any the shell keeps from being read.
+  c.store = () => {
+    const files = fs.existsSync(dir) ? fs.readdirSync(dir).sort() : [];
+    const stats = files.map((f) => { const st = fs.statSync(path.join(dir, f)); return `${f} ${st.size} ${st.mtimeMs}`; });
+    const holding = [];
+    const unreadable = [];
+    for (const f of files) {
+      try {
+        if (fs.readFileSync(path.join(dir, f)).includes(marker)) holding.push(f);
+      } catch (error) {
+        unreadable.push(`${f}: ${error.code}`);
+      }
+    }
+    return { stats, holding, unreadable };
+  };
+  const logFile = process.env.JUMPLIST_DOUBLE_LOG;
+  c.doubleLog = () => (fs.existsSync(logFile) ? fs.readFileSync(logFile, 'utf8') : '');
+  // Warm-up: the shell's first commit and deletion load what it keeps.
+  const warm = `${c.data.app}.WarmUp`;
+  addon.SetJumpListToWindow([{ program: c.data.program, title: 'warm-up' }], warm);
+  addon.SetJumpListToWindow([], warm);
+  c.teardown = () => addon.SetJumpListToWindow([], c.data.app);
+  return { coInit, dir };
+}
+const inStore = (c) => ({
+  ...SHELL,
+  setup: (p, ctx) => ctx.store(),
+  check: (p, ctx) => ({ ...ctx.store(), double: ctx.doubleLog() }),
+  ...c,
+});
+// The store changed, the marker is where `held` says, the double took no part.
+const storeShows = (held) => (v) => {
+  assert.strictEqual(v.check.double, '', 'the double recorded calls: the shell\'s own objects were to answer');
+  assert.deepStrictEqual(v.check.unreadable, [], 'every file of the store can be read');
+  if (held) {
+    assert.notDeepStrictEqual(v.check.stats, v.setup.stats, 'a file of the store appears or changes');
+    assert.strictEqual(v.check.holding.length, 1, `one file holds the list: ${v.check.holding}`);
+  } else {
+    assert.deepStrictEqual(v.check.holding, [], 'no file holds an entry of the list');
+  }
+};
+
+test('SetJumpListToWindow against the shell\'s own objects', lane, async (t) => {
+  t.diagnostic('objects: the shell\'s own (CLSID_DestinationList, CLSID_EnumerableObjectCollection, CLSID_ShellLink); no double registered');
+  const program = 'C:\\Windows\\System32\\notepad.exe';
+  const marker = `Ostrel shell check ${process.pid}`;
+  await uiTable(t, [
+    { ...SHELL, name: 'CoInitializeEx succeeded on the thread', call: (a, c) => c.fx.coInit, result: 0 },
+    inStore({
+      name: 'tasks: true, and the store holds them',
+      call: (a, c) => a.SetJumpListToWindow([
+        { program: c.data.program, args: '/a', title: `${c.data.marker} one`, description: 'first' },
+        { program: c.data.program, title: `${c.data.marker} two`, iconPath: c.data.program, iconIndex: 0 },
+      ], c.data.app),
+      result: true,
+      verify: storeShows(true),
+    }),
+    inStore({
+      name: 'tasks with a separator: true, and the store changes',
+      call: (a, c) => a.SetJumpListToWindow([
+        { program: c.data.program, title: `${c.data.marker} before` },
+        { type: 'separator' },
+        { program: c.data.program, title: `${c.data.marker} after` },
+      ], c.data.app),
+      result: true,
+      verify: storeShows(true),
+    }),
+    inStore({ name: 'no tasks: true, and the list is removed', call: (a, c) => a.SetJumpListToWindow([], c.data.app), result: true, verify: storeShows(false) }),
+  ], { fixture: shellFixture, data: { marker, program, app: `Ostrel.Test.Shell.${process.pid}` } });
 });

@@ -13,7 +13,7 @@ const { execFileSync } = require('child_process');
 const { runLinux, linuxBuilds } = require('../harness');
 const lanes = require('../lanes');
 const { makeHome, removeHome } = require('./fixtures/homes');
-const { withSystemPrefs } = require('./system-prefs');
+const { withSystemPrefs, leftOutOnThisMac } = require('./system-prefs');
 
 const FAKETIME_LIB = ['/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1', '/usr/lib/faketime/libfaketime.so.1']
   .find((p) => fs.existsSync(p));
@@ -76,7 +76,10 @@ function arrangeable(t, rows, filesOf, bundleOf = () => undefined) {
   if (kept.length < rows.length) {
     t.diagnostic(`${rows.length - kept.length} of ${rows.length} rows hold off macOS only: a bundle identifier (MACOS_STANDIN_BUNDLE_ID) or a preference suite that is not a dictionary`);
   }
-  return kept;
+  // From macOS 13 on, no real domain is touched (system-prefs.js).
+  const unread = kept.filter((row) => leftOutOnThisMac((filesOf(row) || {}).prefs));
+  if (unread.length) t.diagnostic(`${unread.length} of ${rows.length} rows hold a preference suite: ${leftOutOnThisMac((filesOf(unread[0]) || {}).prefs)}`);
+  return kept.filter((row) => !unread.includes(row));
 }
 
 // query(build, { home | files, version, bundle, at: 'HH:MM', tz, debug, calls, args, steps })

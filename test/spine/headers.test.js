@@ -203,18 +203,64 @@ NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, late)
 
 // macOS keeps an image with Objective-C code loaded for good, so an addon
 // loaded again by a later worker registers through node's well-known entry
-// point instead of its load-time registration. The Mac branch of the
-// registration, compiled here with __APPLE__ defined: the entry is exported
-// there (hidden visibility elsewhere, as the addons build), and only there.
+// point instead of its load-time registration. The registration, compiled
+// for a Darwin target (Apple's clang predefines __APPLE__; the object is
+// Mach-O) and for a Linux one (ELF): the entry is exported from the Darwin
+// object (hidden visibility elsewhere, as the addons build), and only there.
+// The object's own format says how its symbols are spelled (Mach-O puts an
+// underscore before every C name), so each case means the same here and on
+// a Mac.
+const HOST_LINUX = `${process.arch === 'arm64' ? 'aarch64' : 'x86_64'}-linux-gnu`;
+const REGISTRATION_TARGETS = [
+  // [target, object format, entry exported]
+  ['arm64-apple-macos11', 'mach-o', true],
+  ['x86_64-apple-macos10.15', 'mach-o', true],
+  [HOST_LINUX, 'elf', false],
+];
+
+// Off macOS there is no SDK: a Darwin compile takes libc++ and the C
+// library headers of a Linux of the same architecture (glibc's: the
+// machine's own for x86-64, Debian's libc6-dev-arm64-cross for arm64), with
+// glibc's feature macros and without the nullability macro Apple's clang
+// predefines (glibc's headers use that name themselves). None of this
+// reaches the macros under test. On a Mac the SDK serves every Darwin
+// target; a Linux target needs a Linux sysroot, which a Mac seldom has.
+const GLIBC_ARCH_INCLUDE = { arm64: '/usr/aarch64-linux-gnu/include', x86_64: '/usr/include/x86_64-linux-gnu' };
+function targetFlags(target) {
+  const flags = [`--target=${target}`];
+  if (!target.includes('-apple-') || process.platform === 'darwin') return flags;
+  return [...flags, '-stdlib=libc++', '-U__nonnull', '-D_GNU_SOURCE', '-idirafter', GLIBC_ARCH_INCLUDE[target.split('-')[0]]];
+}
+
+// The object file formats this suite reads, by their magic numbers.
+function objectFormat(file) {
+  const magic = fs.readFileSync(file).subarray(0, 4);
+  if (magic.equals(Buffer.from([0x7f, 0x45, 0x4c, 0x46]))) return 'elf';
+  if (magic.equals(Buffer.from([0xcf, 0xfa, 0xed, 0xfe]))) return 'mach-o';
+  return `unknown (${magic.toString('hex')})`;
+}
+const cName = (format, name) => (format === 'mach-o' ? `_${name}` : name);
+
+// LLVM's nm reads ELF and Mach-O alike (a Mac's own nm is LLVM's).
+const NM = available('llvm-nm') ? 'llvm-nm' : 'nm';
+
 test('the registration exports the reload entry on macOS only', { skip: COMPILERS.includes('clang++') ? false : 'needs clang++' }, async (t) => {
-  for (const [name, defines, exported] of [['__APPLE__', ['-D__APPLE__'], true], ['elsewhere', [], false]]) {
-    await t.test(name, async () => {
+  for (const [target, format, exported] of REGISTRATION_TARGETS) {
+    // Without a C++ library for the target the case cannot be compiled
+    // here: it says so instead of passing.
+    const probe = await compile('clang++', '#include <string>\n', [...targetFlags(target), '-std=c++17', '-fsyntax-only']);
+    const hint = process.platform !== 'darwin' && target.startsWith('arm64-apple') ? ' (off macOS: Debian\'s libc6-dev-arm64-cross)' : '';
+    const skip = !!probe && `no C++ library headers for ${target} on this machine${hint}: ${probe.split('\n').find((l) => /error/.test(l)) || probe}`;
+    await t.test(`${target}: ${exported ? 'exported' : 'not exported'}`, { skip }, async () => {
       const object = `${tempFile('reload-entry')}.o`;
-      const flags = [...baseFlags(3).filter((f) => f !== '-fsyntax-only'), ...defines, '-fvisibility=hidden', '-c', '-o', object];
+      const flags = [...targetFlags(target), ...baseFlags(3).filter((f) => f !== '-fsyntax-only'), '-fvisibility=hidden', '-c', '-o', object];
       try {
         assert.strictEqual(await compile('clang++', unit('napi_utils/module.h'), flags), '');
-        const symbols = spawnSync('nm', ['-g', '--defined-only', object], { encoding: 'utf8' }).stdout;
-        assert.strictEqual(/ T napi_register_module_v1$/m.test(symbols), exported, symbols);
+        assert.strictEqual(objectFormat(object), format, `${target} makes ${format} objects`);
+        const listed = spawnSync(NM, ['-g', '--defined-only', object], { encoding: 'utf8' });
+        assert.strictEqual(listed.status, 0, `${NM}: ${listed.stderr}`);
+        const entry = new RegExp(`^[0-9a-f]+ T ${cName(format, 'napi_register_module_v1')}$`, 'm');
+        assert.strictEqual(entry.test(listed.stdout), exported, listed.stdout);
       } finally {
         fs.rmSync(object, { force: true });
       }

@@ -1,5 +1,5 @@
 // COM of winhelper.node: COM on the JavaScript thread, and the registration
-// of the COM test double (platform/windows) in the test prefix.
+// of the COM test double (platform/windows) for the calling process.
 #include "helper.hpp"
 
 #include <objbase.h>
@@ -7,60 +7,77 @@
 namespace winhelper {
 namespace {
 
-Napi::Value CoInit(const Napi::CallbackInfo& info) {
-  DWORD flags = info.Length() > 0 ? info[0].As<Napi::Number>().Uint32Value() : DWORD(COINIT_APARTMENTTHREADED);
-  return Napi::Number::New(info.Env(), double(CoInitializeEx(nullptr, flags)));
-}
-
 Napi::Value CoUninit(const Napi::CallbackInfo& info) {
   CoUninitialize();
   return info.Env().Undefined();
 }
 
-const wchar_t* const kClasses[] = {L"Software\\Classes\\CLSID\\{77F10CF0-3DB5-4966-B520-B7C54FD35ED6}",
-                                  L"Software\\Classes\\CLSID\\{2D3468C1-36A7-43B6-AC24-D3F02FD9607A}"};
+// The two classes the COM test double (platform/windows) serves: the
+// destination list and the enumerable object collection.
+const CLSID kClasses[] = {
+    {0x77f10cf0, 0x3db5, 0x4966, {0xb5, 0x20, 0xb7, 0xc5, 0x4f, 0xd3, 0x5e, 0xd6}},
+    {0x2d3468c1, 0x36a7, 0x43b6, {0xac, 0x24, 0xd3, 0xf0, 0x2f, 0xd9, 0x60, 0x7a}},
+};
 
-// Wine's ntdll says its version; Windows' has no such entry.
-bool underWine() {
-  return GetProcAddress(GetModuleHandleW(L"ntdll.dll"), "wine_get_version") != nullptr;
-}
+// This process's registration of the double: the DLL, one cookie per class,
+// and the DLL asked for while COM was not yet up on the thread.
+HMODULE g_double = nullptr;
+DWORD g_cookies[2] = {0, 0};
+std::wstring g_pending;
 
-// Registers the COM test double's DLL for its two classes. Windows consults
-// HKCU\Software\Classes before the machine's classes, so there the user's
-// entries are enough and the machine's real registration of the shell's
-// classes is never touched. Wine 8 reads only the machine's (its
-// HKEY_CLASSES_ROOT does not merge the user's), and its prefix is the
-// test's own, so there the entries go under both roots.
-Napi::Value RegisterDouble(const Napi::CallbackInfo& info) {
-  std::wstring dll = wide(info[0].As<Napi::String>().Utf8Value());
-  LONG status = ERROR_SUCCESS;
-  for (HKEY root : {HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE}) {
-    if (root == HKEY_LOCAL_MACHINE && !underWine()) break;
-    for (const wchar_t* cls : kClasses) {
-      std::wstring path = std::wstring(cls) + L"\\InprocServer32";
-      HKEY key;
-      status = RegCreateKeyExW(root, path.c_str(), 0, nullptr, 0, KEY_SET_VALUE, nullptr, &key, nullptr);
-      if (status != ERROR_SUCCESS) return Napi::Number::New(info.Env(), double(status));
-      status = RegSetValueExW(key, nullptr, 0, REG_SZ, reinterpret_cast<const BYTE*>(dll.c_str()),
-                              DWORD((dll.size() + 1) * sizeof(wchar_t)));
-      static const wchar_t both[] = L"Both";
-      if (status == ERROR_SUCCESS)
-        status = RegSetValueExW(key, L"ThreadingModel", 0, REG_SZ, reinterpret_cast<const BYTE*>(both), sizeof both);
-      RegCloseKey(key);
-      if (status != ERROR_SUCCESS) return Napi::Number::New(info.Env(), double(status));
+// Serves the double's classes to this process alone: their factories go into
+// the process's class table (CoRegisterClassObject), which CoCreateInstance
+// consults before the registry, for every integrity level. Registry entries
+// would not do on Windows: an elevated process with UAC on (a hosted
+// runner's steps) ignores the user's classes, and the machine's would
+// replace the shell's own classes for every process.
+HRESULT registerNow(const std::wstring& dll) {
+  if (!g_double) g_double = LoadLibraryW(dll.c_str());
+  if (!g_double) return HRESULT_FROM_WIN32(GetLastError());
+  using GetClassObject = HRESULT(STDAPICALLTYPE*)(REFCLSID, REFIID, void**);
+  auto get = reinterpret_cast<GetClassObject>(reinterpret_cast<void*>(GetProcAddress(g_double, "DllGetClassObject")));
+  if (!get) return HRESULT_FROM_WIN32(GetLastError());
+  for (size_t i = 0; i < 2; ++i) {
+    if (g_cookies[i]) continue;
+    IClassFactory* factory = nullptr;
+    HRESULT hr = get(kClasses[i], IID_IClassFactory, reinterpret_cast<void**>(&factory));
+    if (SUCCEEDED(hr)) {
+      hr = CoRegisterClassObject(kClasses[i], factory, CLSCTX_INPROC_SERVER, REGCLS_MULTIPLEUSE, &g_cookies[i]);
+      factory->Release();
     }
+    if (FAILED(hr)) return hr;
   }
-  return Napi::Number::New(info.Env(), double(status));
+  return S_OK;
 }
 
-// Takes the user's entries away again, so that on Windows the shell's own
-// classes answer once the test is over. (A Wine prefix is thrown away.)
+// Initialises COM on the thread, then registers the double if it was asked
+// for before.
+Napi::Value CoInit(const Napi::CallbackInfo& info) {
+  DWORD flags = info.Length() > 0 ? info[0].As<Napi::Number>().Uint32Value() : DWORD(COINIT_APARTMENTTHREADED);
+  HRESULT hr = CoInitializeEx(nullptr, flags);
+  if (SUCCEEDED(hr) && !g_pending.empty()) registerNow(g_pending);
+  return Napi::Number::New(info.Env(), double(hr));
+}
+
+// Registers the double now (0), or, while COM is not initialised on the
+// thread, once coInitialize has initialised it (S_FALSE, 1); else the
+// failing HRESULT.
+Napi::Value RegisterDouble(const Napi::CallbackInfo& info) {
+  g_pending = wide(info[0].As<Napi::String>().Utf8Value());
+  HRESULT hr = registerNow(g_pending);
+  return Napi::Number::New(info.Env(), double(hr == CO_E_NOTINITIALIZED ? S_FALSE : hr));
+}
+
+// Takes the classes out of the process's table again, so that the shell's
+// own answer from then on. Answers the first failing HRESULT, or 0.
 Napi::Value UnregisterDouble(const Napi::CallbackInfo& info) {
-  LONG status = ERROR_SUCCESS;
-  for (const wchar_t* cls : kClasses) {
-    LONG s = RegDeleteTreeW(HKEY_CURRENT_USER, cls);
-    if (s != ERROR_SUCCESS && s != ERROR_FILE_NOT_FOUND) status = s;
-    if (s == ERROR_SUCCESS) RegDeleteKeyW(HKEY_CURRENT_USER, cls);
+  g_pending.clear();
+  HRESULT status = S_OK;
+  for (DWORD& cookie : g_cookies) {
+    if (!cookie) continue;
+    HRESULT hr = CoRevokeClassObject(cookie);
+    if (FAILED(hr) && SUCCEEDED(status)) status = hr;
+    cookie = 0;
   }
   return Napi::Number::New(info.Env(), double(status));
 }
