@@ -24,6 +24,7 @@ const { section } = require('../../scripts/pack');
 const { typecheck } = require('./tsc');
 const { CPU, macho, elfSections, peSymbols } = require('./binaries');
 const { nodeLines } = require('./node-lines');
+const { fingerprintOf } = require('./installed');
 
 const lane = {
   skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'the package check runs on linux-x64'
@@ -111,10 +112,10 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
       assert.deepStrictEqual(read('LICENSE'), fs.readFileSync(path.join(ROOT, 'LICENSE')));
       const manifest = JSON.parse(read('package.json'));
       checkManifest(manifest, pkg);
-      // The record the loader checks: each shipped binary's size and SHA-256.
+      // The record the loader checks: each shipped binary's size and fingerprint.
       const shipped = Object.fromEntries(Object.keys(pkg.builds).map((target) => {
         const bytes = read(`prebuilds/${target}/${pkg.binary}.node`);
-        return [target, { size: bytes.length, sha256: require('crypto').createHash('sha256').update(bytes).digest('hex') }];
+        return [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }];
       }));
       assert.deepStrictEqual(manifest.desktopAddon.shipped, shipped);
       const readme = read('README.md').toString();
@@ -128,10 +129,10 @@ test('the release ships stripped binaries and keeps their symbols apart', lane, 
   const { tarballs, symbols } = release();
   const read = (pkg, target) => execFileSync('tar', ['-xzOf', tarballs[PACKAGES.indexOf(pkg)], `package/prebuilds/${target}/${pkg.binary}.node`], { maxBuffer: 1 << 26 });
   const byDir = Object.fromEntries(PACKAGES.map((p) => [p.dir, p]));
-  const pomerine = read(byDir.pomerine, 'linux-x64');
+  const pomerine = read(byDir.pomerine, 'linux-x64-glibc');
   assert.deepStrictEqual(elfSections(pomerine).filter((s) => s === '.symtab' || s.startsWith('.debug')), []);
   assert.strictEqual(peSymbols(read(byDir.ostrel, 'win32-x64')), 0);
-  const kept = fs.readFileSync(path.join(symbols, 'pomerine', 'linux-x64', 'pomerine.node'));
+  const kept = fs.readFileSync(path.join(symbols, 'pomerine', 'linux-x64-glibc', 'pomerine.node'));
   assert.ok(elfSections(kept).includes('.symtab') && kept.length > pomerine.length);
   assert.ok(peSymbols(fs.readFileSync(path.join(symbols, 'ostrel', 'win32-x64', 'ostrel.node'))) > 0);
 });
@@ -163,7 +164,7 @@ test('a pack with gaps: --require-all fails naming each package and target, a pl
     const tarball = (name) => path.join(out, `desktop-addons-${name}-${PACKAGES[0].version}.tgz`);
     assert.deepStrictEqual([r.status, r.stdout.split('\n'), r.stderr.split('\n')], [0, [
       `pack: ${tarball('ostrel')} holds win32-x64`,
-      `pack: ${tarball('pomerine')} holds linux-x64`,
+      `pack: ${tarball('pomerine')} holds linux-x64-glibc`,
       `pack: ${tarball('quietude')} holds no binary`,
       `pack: ${tarball('screenshot')} holds no binary`,
       '',
@@ -226,9 +227,9 @@ test('installed by name in Linux node, in every supported line', lane, async (t)
       const [version, errors, keys, [before, answer, after], constants] = r.results;
       assert.strictEqual(version, `v${line.version}`);
       assert.deepStrictEqual(errors, [
-        [true, 'ERR_ADDON_NO_BUILD', 'quietude has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
-        [true, 'ERR_ADDON_NO_BUILD', 'screenshot has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
-        [true, 'ERR_ADDON_NO_BUILD', 'ostrel has no build for linux-x64 (built for win32-x64)'],
+        [true, 'ERR_ADDON_NO_BUILD', 'quietude has no build for linux-x64-glibc (built for darwin-arm64, darwin-x64)'],
+        [true, 'ERR_ADDON_NO_BUILD', 'screenshot has no build for linux-x64-glibc (built for darwin-arm64, darwin-x64)'],
+        [true, 'ERR_ADDON_NO_BUILD', 'ostrel has no build for linux-x64-glibc (built for win32-x64)'],
       ]);
       assert.deepStrictEqual(keys, ['SetPriority']);
       if (process.getuid() === 0) {
@@ -278,7 +279,7 @@ test('installed by name in the Windows node.exe under Wine', lane, () => {
   assert.deepStrictEqual(errors, [
     [true, 'ERR_ADDON_NO_BUILD', 'quietude has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
     [true, 'ERR_ADDON_NO_BUILD', 'screenshot has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
-    [true, 'ERR_ADDON_NO_BUILD', 'pomerine has no build for win32-x64 (built for darwin-arm64, darwin-x64, linux-x64)'],
+    [true, 'ERR_ADDON_NO_BUILD', 'pomerine has no build for win32-x64 (built for darwin-arm64, darwin-x64, linux-x64-glibc)'],
   ]);
   assert.deepStrictEqual(keys, EXPORTS);
   assert.deepStrictEqual(system, [true, 'string', 'string']);
