@@ -52,19 +52,23 @@ const fingerprint = (bytes) => (BigInt(`0x0${bytes.toString('hex')}`) % PRIME).t
 // of its own executable ("/lib/ld-musl-x86_64.so.1" on musl): what matters
 // is what the process runs on, not which libraries the machine holds.
 function libcOf(executable) {
-  let head = Buffer.alloc(0);
+  // The interpreter's name follows the program headers, within the first
+  // kilobyte of every executable seen; a longer head is read only if not.
+  let found = '';
   try {
     const fd = fs.openSync(executable, 'r');
     try {
-      head = Buffer.alloc(8192);
-      head = head.subarray(0, fs.readSync(fd, head, 0, head.length, 0));
+      for (let size = 1024; !found && size <= 65536; size *= 8) {
+        const head = Buffer.allocUnsafe(size);
+        found = interpreter(head.subarray(0, fs.readSync(fd, head, 0, size, 0)));
+      }
     } finally {
       fs.closeSync(fd);
     }
   } catch {
-    return 'glibc';
+    // unreadable: taken as glibc, the C library of every official Node build
   }
-  return interpreter(head).includes('musl') ? 'musl' : 'glibc';
+  return found.includes('musl') ? 'musl' : 'glibc';
 }
 
 // The PT_INTERP path of an ELF file's first bytes, '' when none is there.
