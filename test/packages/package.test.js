@@ -344,3 +344,38 @@ test("the README's JavaScript example, as written, in Wine's node.exe on a fresh
   const r = wine.runProgram(wine.NODE_EXE, [wine.toHostPath(file)], { timeout: 120000 });
   assert.deepStrictEqual([r.status, r.stdout.toString('utf8'), r.stderr], [0, 'theme dark\n', '']);
 });
+
+// The README's TypeScript example as written, in a CommonJS and in an
+// ES-module application, each with the tsconfig.json of the pinned
+// TypeScript's `tsc --init` and `"types": ["node"]` (the README's one
+// change), compiled and run in this machine's node.
+test("the README's TypeScript example compiles with tsc --init's settings and runs, in CommonJS and ES-module apps", lane, async (t) => {
+  const { app } = release();
+  const tsc = path.join(ROOT, 'node_modules', 'typescript', 'bin', 'tsc');
+  // @types/node as the README asks the application to install it.
+  const types = path.join(app, 'node_modules', '@types');
+  if (!fs.existsSync(types)) fs.symlinkSync(path.join(ROOT, 'node_modules', '@types'), types);
+  const isRoot = process.getuid() === 0;
+  for (const type of ['commonjs', 'module']) {
+    await t.test(type, () => {
+      const dir = path.join(app, `ts-${type}`);
+      fs.mkdirSync(dir);
+      fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify({ name: `ts-${type}`, private: true, type }));
+      execFileSync(process.execPath, [tsc, '--init'], { cwd: dir, stdio: 'pipe' });
+      const config = path.join(dir, 'tsconfig.json');
+      const settings = fs.readFileSync(config, 'utf8');
+      assert.match(settings, /^ {4}"types": \[\],$/m, "tsc --init's types default");
+      fs.writeFileSync(config, settings.replace(/^ {4}"types": \[\],$/m, '    "types": ["node"],'));
+      fs.writeFileSync(path.join(dir, 'example.ts'), example('### TypeScript', 'ts'));
+      try {
+        execFileSync(process.execPath, [tsc, '-p', dir], { cwd: dir, encoding: 'utf8' });
+      } catch (error) {
+        assert.fail(`tsc reported:\n${error.stdout}${error.stderr}`);
+      }
+      // Run in a child of its own: the example raises its own priority.
+      const r = spawnSync(process.execPath, [path.join(dir, 'example.js')], { cwd: dir, encoding: 'utf8', env: { ...process.env, DESKTOP_ADDON_BUILDS: '' } });
+      const raised = isRoot ? '0 -> -20' : 'refused: setpriority ERROR: Permission denied';
+      assert.deepStrictEqual([r.status, r.stdout, r.stderr], [0, `${raised} not on this platform\n`, '']);
+    });
+  }
+});
