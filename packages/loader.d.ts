@@ -3,12 +3,12 @@
 // ERR_DLOPEN_FAILED from the system loader).
 
 /** Stable codes of the loader's Errors. */
-export type AddonLoadErrorCode = 'ERR_ADDON_NO_BUILD' | 'ERR_ADDON_BAD_BUILD';
+export type AddonLoadErrorCode = 'ERR_ADDON_NO_BUILD' | 'ERR_ADDON_BAD_BUILD' | 'ERR_ADDON_BAD_PACKAGE' | 'ERR_ADDON_BUNDLED';
 
 interface AddonLoadErrorFields {
   /** The addon's binary name, e.g. "ostrel". */
   addon: string;
-  /** The running "<platform>-<arch>", e.g. "linux-x64". */
+  /** The running target: "<platform>-<arch>", on Linux with its C library, e.g. "linux-x64-glibc", "darwin-arm64". */
   target: string;
   /** The targets the package shipped a binary for, sorted. */
   builds: string[];
@@ -19,11 +19,23 @@ export interface AddonNoBuildError extends Error, AddonLoadErrorFields {
   code: 'ERR_ADDON_NO_BUILD';
 }
 
-/** The target's binary is missing, not a regular file, or not the one the package shipped (size, SHA-256); nothing was loaded: "<addon>'s build for <target> is damaged (built for <builds>): <file> <what is wrong>; nothing was loaded". */
+/** The target's binary (or the local build under DESKTOP_ADDON_BUILDS) is missing, not a regular file, or not the one the package shipped (size, fingerprint); nothing was loaded: "<addon>'s build for <target> is damaged (built for <builds>): <file> <what is wrong>; nothing was loaded". */
 export interface AddonBadBuildError extends Error, AddonLoadErrorFields {
   code: 'ERR_ADDON_BAD_BUILD';
   /** The binary that failed the check. */
   file: string;
 }
 
-export type AddonLoadError = AddonNoBuildError | AddonBadBuildError;
+/** The package's package.json has no valid "desktopAddon" field (a damaged install). */
+export interface AddonBadPackageError extends Error, AddonLoadErrorFields {
+  code: 'ERR_ADDON_BAD_PACKAGE';
+  /** The package.json read. */
+  file: string;
+}
+
+/** The loader runs outside its package: a bundler moved it; mark @desktop-addons/* as external. `builds` is empty. */
+export interface AddonBundledError extends Error, AddonLoadErrorFields {
+  code: 'ERR_ADDON_BUNDLED';
+}
+
+export type AddonLoadError = AddonNoBuildError | AddonBadBuildError | AddonBadPackageError | AddonBundledError;

@@ -25,6 +25,15 @@ function listPackages() {
 
 const MACHO_CPU = { 0x0100000c: 'darwin-arm64', 0x01000007: 'darwin-x64' };
 
+// The C libraries a Linux binary was linked against, from the names in its
+// dynamic string table: glibc's versioned symbols ("GLIBC_2.14") or musl's
+// libc ("libc.musl-x86_64.so.1"); both when it names neither.
+function elfLibc(bytes) {
+  if (bytes.includes('GLIBC_2.')) return ['glibc'];
+  if (bytes.includes('libc.musl-')) return ['musl'];
+  return ['glibc', 'musl'];
+}
+
 // The targets a binary runs on, from its header: PE, ELF, Mach-O (thin or
 // universal). [] for anything else.
 function binaryTargets(bytes) {
@@ -36,7 +45,7 @@ function binaryTargets(bytes) {
     return isPe && u16(pe + 4) === 0x8664 ? ['win32-x64'] : [];
   }
   if (bytes.length >= 20 && bytes.toString('latin1', 0, 4) === '\x7fELF') {
-    return bytes[4] === 2 && bytes[5] === 1 && u16(18) === 62 ? ['linux-x64'] : [];
+    return bytes[4] === 2 && bytes[5] === 1 && u16(18) === 62 ? elfLibc(bytes).map((libc) => `linux-x64-${libc}`) : [];
   }
   if (u32(0) === 0xfeedfacf) return MACHO_CPU[u32(4)] ? [MACHO_CPU[u32(4)]] : [];
   if (u32(0, true) === 0xcafebabe) {
@@ -54,17 +63,10 @@ function binaryTargets(bytes) {
 // A file as messages name it: relative inside the checkout, else absolute.
 const shown = (file) => (path.relative(ROOT, file).startsWith('..') ? file : path.relative(ROOT, file));
 
-// Throws unless `file` is a binary for `target`.
+// Throws unless `file` is a binary for `target` (the whole file: a Linux
+// binary's C library shows in its dynamic string table).
 function checkBinary(file, target) {
-  const fd = fs.openSync(file, 'r');
-  const head = Buffer.alloc(4096);
-  let length;
-  try {
-    length = fs.readSync(fd, head, 0, head.length, 0);
-  } finally {
-    fs.closeSync(fd);
-  }
-  const targets = binaryTargets(head.subarray(0, length));
+  const targets = binaryTargets(fs.readFileSync(file));
   if (!targets.includes(target)) {
     const what = targets.length ? `a binary for ${targets.join(', ')}` : 'no binary this project packages';
     throw new Error(`${shown(file)} is ${what}, not one for ${target}`);

@@ -9,15 +9,15 @@
 // package's own targets, each checked to be a binary for its target.
 // Prebuilds come from <dir>/<package>/prebuilds/ (default: packages/, where
 // scripts/gather-prebuilds.js puts them). The staged package.json records
-// the size and SHA-256 of each ("desktopAddon.shipped"), which the loader
-// checks before it loads one. Every run says which targets each tarball
+// the size and fingerprint of each ("desktopAddon.shipped"), which the
+// loader checks before it loads one. Every run says which targets each tarball
 // holds and which it lacks; with --require-all (a release) a lacking target
 // fails the run before anything is packed.
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const crypto = require('crypto');
 const { execFileSync } = require('child_process');
+const { fingerprint } = require('../packages/loader');
 const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, tarballBase, checkOptions, dirOption } = require('./pack-targets');
 
 const OWN_FILES = ['index.js', 'index.d.ts', 'constants.js', 'constants.d.ts'];
@@ -48,18 +48,23 @@ function packageReadme(pkg, readme) {
     '## Install',
     '',
     `\`npm install ${tarball}\` (no dependencies; Node.js 22 or later). The package installs on`,
-    `every platform; \`require('${pkg.name}')\` loads the binary for the running platform and`,
-    `architecture (\`prebuilds/<platform>-<arch>/${pkg.binary}.node\`, checked against the size and`,
-    `SHA-256 the package shipped) and otherwise throws an Error with \`code\` \`ERR_ADDON_NO_BUILD\``,
-    `(no build for this target; the message names the builds the package has) or`,
-    `\`ERR_ADDON_BAD_BUILD\` (a damaged binary, not loaded). \`require('${pkg.name}/constants')\` loads`,
-    `everywhere.`,
+    `every platform; \`require('${pkg.name}')\` loads the binary for the running target`,
+    `(\`prebuilds/<platform>-<arch>/${pkg.binary}.node\`, on Linux \`<platform>-<arch>-<libc>\`, checked`,
+    `against the size and fingerprint the package shipped) and otherwise throws an Error with \`code\``,
+    `\`ERR_ADDON_NO_BUILD\` (no build for this target; the message names the builds the package has),`,
+    `\`ERR_ADDON_BAD_BUILD\` (a damaged binary, not loaded), \`ERR_ADDON_BAD_PACKAGE\` or`,
+    `\`ERR_ADDON_BUNDLED\` (a bundler moved the package: mark \`@desktop-addons/*\` as external).`,
+    `\`require('${pkg.name}/constants')\` loads everywhere.`,
     '',
     '## API',
     '',
     section(readme, '## API reference', { body: true }),
     '',
     section(readme, `### ${pkg.name}`),
+    '',
+    '## Bundled applications',
+    '',
+    section(readme, '### Bundled applications'),
     '',
     '## Electron',
     '',
@@ -72,10 +77,10 @@ function packageReadme(pkg, readme) {
   ].join('\n');
 }
 
-// What the loader checks a prebuild against.
+// What the loader checks a prebuild against (its own fingerprint).
 function record(file) {
   const bytes = fs.readFileSync(file);
-  return { size: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') };
+  return { size: bytes.length, fingerprint: fingerprint(bytes) };
 }
 
 // Stages one package in `stage`; returns the targets it holds and lacks.

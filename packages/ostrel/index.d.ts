@@ -3,8 +3,8 @@
 // failures as its result (never by throwing) and answers null when a native
 // exception reached its frame.
 
-/** The Errors that require of this package throws when it finds no usable binary (code ERR_ADDON_NO_BUILD or ERR_ADDON_BAD_BUILD). */
-export type { AddonLoadError, AddonLoadErrorCode, AddonNoBuildError, AddonBadBuildError } from './loader';
+/** The Errors that require of this package throws when it finds no usable binary (code ERR_ADDON_NO_BUILD, ERR_ADDON_BAD_BUILD, ERR_ADDON_BAD_PACKAGE or ERR_ADDON_BUNDLED). */
+export type { AddonLoadError, AddonLoadErrorCode, AddonNoBuildError, AddonBadBuildError, AddonBadPackageError, AddonBundledError } from './loader';
 
 /** The fixed rejection texts of the argument readers, by the type a reader expected. */
 export interface ReaderRejections {

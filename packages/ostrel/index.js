@@ -1,6 +1,6 @@
 'use strict';
 // @desktop-addons/ostrel: the ostrel.node built for this platform (loader.js).
-module.exports = require('./loader')(__dirname);
+module.exports = require('./loader')(__dirname, 'ostrel');
 // The export names for ES module importers: Node reads them from this
 // statement, which never runs (the addon's table is known only once loaded).
 0 && (module.exports = {

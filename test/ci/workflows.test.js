@@ -104,7 +104,7 @@ test('the Linux job is .ci/run on Debian 12 and gathers the Linux prebuild', () 
   // Root raises priorities in pomerine's suite: Docker drops that capability.
   assert.match(job.container.options || '', /--cap-add=SYS_NICE/);
   const upload = uses(job, 'actions/upload-artifact').find((s) => s.with.name === 'prebuilds-linux-x64');
-  assert.strictEqual(upload && upload.with.path, 'packages/*/prebuilds/linux-x64/');
+  assert.strictEqual(upload && upload.with.path, 'packages/*/prebuilds/linux-x64-glibc/');
 });
 
 test('the release gathers every prebuild artifact after every platform job, packs refusing gaps, and keeps the symbols', () => {

@@ -24,6 +24,7 @@ const { section } = require('../../scripts/pack');
 const { typecheck } = require('./tsc');
 const { CPU, macho, elfSections, peSymbols } = require('./binaries');
 const { nodeLines } = require('./node-lines');
+const { fingerprintOf } = require('./installed');
 
 const lane = {
   skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'the package check runs on linux-x64'
@@ -111,10 +112,10 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
       assert.deepStrictEqual(read('LICENSE'), fs.readFileSync(path.join(ROOT, 'LICENSE')));
       const manifest = JSON.parse(read('package.json'));
       checkManifest(manifest, pkg);
-      // The record the loader checks: each shipped binary's size and SHA-256.
+      // The record the loader checks: each shipped binary's size and fingerprint.
       const shipped = Object.fromEntries(Object.keys(pkg.builds).map((target) => {
         const bytes = read(`prebuilds/${target}/${pkg.binary}.node`);
-        return [target, { size: bytes.length, sha256: require('crypto').createHash('sha256').update(bytes).digest('hex') }];
+        return [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }];
       }));
       assert.deepStrictEqual(manifest.desktopAddon.shipped, shipped);
       const readme = read('README.md').toString();
@@ -128,10 +129,10 @@ test('the release ships stripped binaries and keeps their symbols apart', lane, 
   const { tarballs, symbols } = release();
   const read = (pkg, target) => execFileSync('tar', ['-xzOf', tarballs[PACKAGES.indexOf(pkg)], `package/prebuilds/${target}/${pkg.binary}.node`], { maxBuffer: 1 << 26 });
   const byDir = Object.fromEntries(PACKAGES.map((p) => [p.dir, p]));
-  const pomerine = read(byDir.pomerine, 'linux-x64');
+  const pomerine = read(byDir.pomerine, 'linux-x64-glibc');
   assert.deepStrictEqual(elfSections(pomerine).filter((s) => s === '.symtab' || s.startsWith('.debug')), []);
   assert.strictEqual(peSymbols(read(byDir.ostrel, 'win32-x64')), 0);
-  const kept = fs.readFileSync(path.join(symbols, 'pomerine', 'linux-x64', 'pomerine.node'));
+  const kept = fs.readFileSync(path.join(symbols, 'pomerine', 'linux-x64-glibc', 'pomerine.node'));
   assert.ok(elfSections(kept).includes('.symtab') && kept.length > pomerine.length);
   assert.ok(peSymbols(fs.readFileSync(path.join(symbols, 'ostrel', 'win32-x64', 'ostrel.node'))) > 0);
 });
@@ -163,7 +164,7 @@ test('a pack with gaps: --require-all fails naming each package and target, a pl
     const tarball = (name) => path.join(out, `desktop-addons-${name}-${PACKAGES[0].version}.tgz`);
     assert.deepStrictEqual([r.status, r.stdout.split('\n'), r.stderr.split('\n')], [0, [
       `pack: ${tarball('ostrel')} holds win32-x64`,
-      `pack: ${tarball('pomerine')} holds linux-x64`,
+      `pack: ${tarball('pomerine')} holds linux-x64-glibc`,
       `pack: ${tarball('quietude')} holds no binary`,
       `pack: ${tarball('screenshot')} holds no binary`,
       '',
@@ -226,9 +227,9 @@ test('installed by name in Linux node, in every supported line', lane, async (t)
       const [version, errors, keys, [before, answer, after], constants] = r.results;
       assert.strictEqual(version, `v${line.version}`);
       assert.deepStrictEqual(errors, [
-        [true, 'ERR_ADDON_NO_BUILD', 'quietude has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
-        [true, 'ERR_ADDON_NO_BUILD', 'screenshot has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
-        [true, 'ERR_ADDON_NO_BUILD', 'ostrel has no build for linux-x64 (built for win32-x64)'],
+        [true, 'ERR_ADDON_NO_BUILD', 'quietude has no build for linux-x64-glibc (built for darwin-arm64, darwin-x64)'],
+        [true, 'ERR_ADDON_NO_BUILD', 'screenshot has no build for linux-x64-glibc (built for darwin-arm64, darwin-x64)'],
+        [true, 'ERR_ADDON_NO_BUILD', 'ostrel has no build for linux-x64-glibc (built for win32-x64)'],
       ]);
       assert.deepStrictEqual(keys, ['SetPriority']);
       if (process.getuid() === 0) {
@@ -278,7 +279,7 @@ test('installed by name in the Windows node.exe under Wine', lane, () => {
   assert.deepStrictEqual(errors, [
     [true, 'ERR_ADDON_NO_BUILD', 'quietude has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
     [true, 'ERR_ADDON_NO_BUILD', 'screenshot has no build for win32-x64 (built for darwin-arm64, darwin-x64)'],
-    [true, 'ERR_ADDON_NO_BUILD', 'pomerine has no build for win32-x64 (built for darwin-arm64, darwin-x64, linux-x64)'],
+    [true, 'ERR_ADDON_NO_BUILD', 'pomerine has no build for win32-x64 (built for darwin-arm64, darwin-x64, linux-x64-glibc)'],
   ]);
   assert.deepStrictEqual(keys, EXPORTS);
   assert.deepStrictEqual(system, [true, 'string', 'string']);
@@ -342,4 +343,39 @@ test("the README's JavaScript example, as written, in Wine's node.exe on a fresh
   t.after(() => own.close());
   const r = wine.runProgram(wine.NODE_EXE, [wine.toHostPath(file)], { timeout: 120000 });
   assert.deepStrictEqual([r.status, r.stdout.toString('utf8'), r.stderr], [0, 'theme dark\n', '']);
+});
+
+// The README's TypeScript example as written, in a CommonJS and in an
+// ES-module application, each with the tsconfig.json of the pinned
+// TypeScript's `tsc --init` and `"types": ["node"]` (the README's one
+// change), compiled and run in this machine's node.
+test("the README's TypeScript example compiles with tsc --init's settings and runs, in CommonJS and ES-module apps", lane, async (t) => {
+  const { app } = release();
+  const tsc = path.join(ROOT, 'node_modules', 'typescript', 'bin', 'tsc');
+  // @types/node as the README asks the application to install it.
+  const types = path.join(app, 'node_modules', '@types');
+  if (!fs.existsSync(types)) fs.symlinkSync(path.join(ROOT, 'node_modules', '@types'), types);
+  const isRoot = process.getuid() === 0;
+  for (const type of ['commonjs', 'module']) {
+    await t.test(type, () => {
+      const dir = path.join(app, `ts-${type}`);
+      fs.mkdirSync(dir);
+      fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify({ name: `ts-${type}`, private: true, type }));
+      execFileSync(process.execPath, [tsc, '--init'], { cwd: dir, stdio: 'pipe' });
+      const config = path.join(dir, 'tsconfig.json');
+      const settings = fs.readFileSync(config, 'utf8');
+      assert.match(settings, /^ {4}"types": \[\],$/m, "tsc --init's types default");
+      fs.writeFileSync(config, settings.replace(/^ {4}"types": \[\],$/m, '    "types": ["node"],'));
+      fs.writeFileSync(path.join(dir, 'example.ts'), example('### TypeScript', 'ts'));
+      try {
+        execFileSync(process.execPath, [tsc, '-p', dir], { cwd: dir, encoding: 'utf8' });
+      } catch (error) {
+        assert.fail(`tsc reported:\n${error.stdout}${error.stderr}`);
+      }
+      // Run in a child of its own: the example raises its own priority.
+      const r = spawnSync(process.execPath, [path.join(dir, 'example.js')], { cwd: dir, encoding: 'utf8', env: { ...process.env, DESKTOP_ADDON_BUILDS: '' } });
+      const raised = isRoot ? '0 -> -20' : 'refused: setpriority ERROR: Permission denied';
+      assert.deepStrictEqual([r.status, r.stdout, r.stderr], [0, `${raised} not on this platform\n`, '']);
+    });
+  }
 });

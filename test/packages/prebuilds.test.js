@@ -2,21 +2,24 @@
 // Gathering prebuilds and the packages' loader: only a binary of the
 // target's own format reaches a prebuilds/<platform>-<arch>/ slot (the
 // Linux stand-ins of the macOS addons never do), stripped, with the binary
-// as built kept as the symbol set; the loader picks the checkout's fixed
-// build path, then the prebuild that is exactly what the package shipped,
-// or throws a coded Error naming the builds the package has (and the file,
-// for a damaged one) without loading anything.
+// as built kept as the symbol set; the loader takes the local build folder
+// DESKTOP_ADDON_BUILDS when it is set, else the prebuild that is exactly
+// what the package shipped for the running target (its libc on Linux), or
+// throws a coded Error naming the builds the package has (and the file, for
+// a damaged one) without loading anything.
 const test = require('node:test');
 const assert = require('node:assert');
-const crypto = require('crypto');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { Worker } = require('worker_threads');
+const { spawnSync, execFileSync } = require('child_process');
 const { ROOT } = require('../harness');
 const { binaryTargets } = require('../../scripts/pack-targets');
 const { gather } = require('../../scripts/gather-prebuilds');
 const { ARM64, X86_64, macho, universal, elfSections, peSymbols } = require('./binaries');
+const { installed, put } = require('./installed');
+const { interpreter } = require('../../packages/loader');
 
 const build = (dir, name) => path.join(ROOT, 'build', dir, `${name}.node`);
 const built = (file) => (fs.existsSync(file) ? false : `${path.relative(ROOT, file)} not built`);
@@ -25,10 +28,6 @@ function scratch(t) {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'prebuilds-'));
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
   return dir;
-}
-function put(file, bytes) {
-  fs.mkdirSync(path.dirname(file), { recursive: true });
-  fs.writeFileSync(file, bytes);
 }
 
 test('binary formats by target', async (t) => {
@@ -46,9 +45,9 @@ test('binary formats by target', async (t) => {
   // The builds of this lane, and each with its machine type changed.
   const real = [
     ['the mingw ostrel.node', build('windows-x64', 'ostrel'), ['win32-x64'], (b) => b.writeUInt16LE(0x14c, b.readUInt32LE(0x3c) + 4), 'as 32-bit PE'],
-    ['the Linux pomerine.node', build('linux-v3', 'pomerine'), ['linux-x64'], (b) => { b[4] = 1; }, 'as 32-bit ELF'],
-    ['the GNUstep stand-in quietude.node', build('linux-v3', 'quietude'), ['linux-x64']],
-    ['the X11 stand-in screenshot.node', build('linux-v3', 'screenshot'), ['linux-x64']],
+    ['the Linux pomerine.node', build('linux-v3', 'pomerine'), ['linux-x64-glibc'], (b) => { b[4] = 1; }, 'as 32-bit ELF'],
+    ['the GNUstep stand-in quietude.node', build('linux-v3', 'quietude'), ['linux-x64-glibc']],
+    ['the X11 stand-in screenshot.node', build('linux-v3', 'screenshot'), ['linux-x64-glibc']],
   ];
   for (const [name, file, targets, change, changed] of real) {
     await t.test(name, { skip: built(file) }, () => {
@@ -72,21 +71,21 @@ test('gather takes what this machine built, never the stand-ins, and strips it',
   const copied = gather({ to, symbols }).map((c) => [c.package, c.target, path.relative(ROOT, c.from), path.relative(symbols, c.symbols)]);
   assert.deepStrictEqual(copied, [
     ['@desktop-addons/ostrel', 'win32-x64', 'build/windows-x64/ostrel.node', path.join('ostrel', 'win32-x64', 'ostrel.node')],
-    ['@desktop-addons/pomerine', 'linux-x64', 'build/linux-v3/pomerine.node', path.join('pomerine', 'linux-x64', 'pomerine.node')],
+    ['@desktop-addons/pomerine', 'linux-x64-glibc', 'build/linux-v3/pomerine.node', path.join('pomerine', 'linux-x64-glibc', 'pomerine.node')],
   ]);
   assert.deepStrictEqual(fs.readdirSync(to).sort(), ['ostrel', 'pomerine']);
   // The prebuilds carry no symbol table; the symbol set is the binary as built.
-  const pomerine = fs.readFileSync(path.join(to, 'pomerine', 'prebuilds', 'linux-x64', 'pomerine.node'));
+  const pomerine = fs.readFileSync(path.join(to, 'pomerine', 'prebuilds', 'linux-x64-glibc', 'pomerine.node'));
   const ostrel = fs.readFileSync(path.join(to, 'ostrel', 'prebuilds', 'win32-x64', 'ostrel.node'));
   assert.deepStrictEqual(elfSections(pomerine).filter((s) => s === '.symtab' || s.startsWith('.debug')), []);
   assert.strictEqual(peSymbols(ostrel), 0);
-  assert.deepStrictEqual(fs.readFileSync(path.join(symbols, 'pomerine', 'linux-x64', 'pomerine.node')), fs.readFileSync(build('linux-v3', 'pomerine')));
+  assert.deepStrictEqual(fs.readFileSync(path.join(symbols, 'pomerine', 'linux-x64-glibc', 'pomerine.node')), fs.readFileSync(build('linux-v3', 'pomerine')));
   assert.deepStrictEqual(fs.readFileSync(path.join(symbols, 'ostrel', 'win32-x64', 'ostrel.node')), fs.readFileSync(build('windows-x64', 'ostrel')));
   assert.ok(elfSections(fs.readFileSync(build('linux-v3', 'pomerine'))).includes('.symtab'), 'the build has symbols to strip');
   // --no-strip: the binaries as built, no symbol set.
   const plain = scratch(t);
   assert.deepStrictEqual(gather({ to: plain, strip: false }).map((c) => c.symbols), [null, null]);
-  assert.deepStrictEqual(fs.readFileSync(path.join(plain, 'pomerine', 'prebuilds', 'linux-x64', 'pomerine.node')), fs.readFileSync(build('linux-v3', 'pomerine')));
+  assert.deepStrictEqual(fs.readFileSync(path.join(plain, 'pomerine', 'prebuilds', 'linux-x64-glibc', 'pomerine.node')), fs.readFileSync(build('linux-v3', 'pomerine')));
 });
 
 test('gather keeps the prebuilds other machines built and refuses a binary of the wrong format', async (t) => {
@@ -114,7 +113,7 @@ test('gather keeps the prebuilds other machines built and refuses a binary of th
     const to = scratch(t);
     put(path.join(from, 'build', 'macos-x64', 'quietude.node'), fs.readFileSync(build('linux-v3', 'quietude')));
     assert.throws(() => gather({ from, to, symbols: scratch(t) }), {
-      message: `${path.join(from, 'build', 'macos-x64', 'quietude.node')} is a binary for linux-x64, not one for darwin-x64`,
+      message: `${path.join(from, 'build', 'macos-x64', 'quietude.node')} is a binary for linux-x64-glibc, not one for darwin-x64`,
     });
     assert.deepStrictEqual(fs.readdirSync(to), []);
   });
@@ -125,30 +124,11 @@ test('gather keeps the prebuilds other machines built and refuses a binary of th
   });
 });
 
-// A package directory as npm installs it: the shared loader, the package's
-// own index.js, its package.json with the record of what it shipped (size
-// and SHA-256 per target, as packing writes it), and the files given (by
-// default the shipped ones; `files` puts others in their place).
-function installed(root, name, shipped = {}, files = shipped) {
-  const dir = path.join(root, 'node_modules', '@desktop-addons', name);
-  fs.mkdirSync(dir, { recursive: true });
-  fs.copyFileSync(path.join(ROOT, 'packages', 'loader.js'), path.join(dir, 'loader.js'));
-  fs.copyFileSync(path.join(ROOT, 'packages', name, 'index.js'), path.join(dir, 'index.js'));
-  const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'packages', name, 'package.json'), 'utf8'));
-  manifest.desktopAddon.shipped = Object.fromEntries(Object.entries(shipped).map(([target, bytes]) =>
-    [target, { size: bytes.length, sha256: crypto.createHash('sha256').update(bytes).digest('hex') }]));
-  fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify(manifest));
-  for (const [target, make] of Object.entries(files)) {
-    const file = path.join(dir, 'prebuilds', target, `${name}.node`);
-    if (typeof make === 'function') make(file);
-    else put(file, make);
-  }
-  return dir;
-}
-
 // Prebuilds that are not what a package shipped (`good`), with what the
 // loader says is wrong with each: [name, bytes or maker, problem].
-function damagedCases(good, other) {
+// `posix`: also the special files of a POSIX file system (not for Wine,
+// whose node.exe would see them through its own layer).
+function damagedCases(good, other, { posix = false } = {}) {
   const flipped = Buffer.from(good);
   flipped[flipped.length >> 1] ^= 0xff;
   // A folder that require would take for a package: its JavaScript must never run.
@@ -159,9 +139,14 @@ function damagedCases(good, other) {
   return [
     ['a truncated copy (an interrupted install)', good.subarray(0, 4096), `holds 4096 bytes, not the ${good.length} the package shipped`],
     ['the binary of another package', other, `holds ${other.length} bytes, not the ${good.length} the package shipped`],
-    ['the same size, one byte changed', flipped, 'is not the file the package shipped (its SHA-256 differs)'],
+    ['the same size, one byte changed', flipped, 'is not the file the package shipped (its fingerprint differs)'],
     ['a folder holding an index.js', folder, 'is not a regular file'],
     ['no file', () => {}, 'is missing'],
+    ...(!posix ? [] : [
+      // Neither may block the host: a FIFO with no writer, a device that never ends.
+      ['a FIFO', (file) => { fs.mkdirSync(path.dirname(file), { recursive: true }); execFileSync('mkfifo', [file]); }, 'is not a regular file'],
+      ['a link to /dev/zero', (file) => { fs.mkdirSync(path.dirname(file), { recursive: true }); fs.symlinkSync('/dev/zero', file); }, 'is not a regular file'],
+    ]),
   ];
 }
 
@@ -170,77 +155,211 @@ const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 const damagedMessage = (addon, target, file, problem) => new RegExp(
   `^${escape(`${addon}'s build for ${target} is damaged (built for ${target}): ${file} ${problem}; nothing was loaded`)}$`);
 
-test('loader', { skip: process.platform === 'linux' && process.arch === 'x64' ? false : 'cases written for linux-x64' }, async (t) => {
+const LINUX = 'linux-x64-glibc';
+const linuxGlibc = { skip: process.platform === 'linux' && process.arch === 'x64' ? false : 'cases written for linux-x64 (glibc)' };
+
+// Requires `dir` with DESKTOP_ADDON_BUILDS set to `builds` (unset when
+// undefined), and puts the variable back.
+function withBuilds(builds, fn) {
+  const was = process.env.DESKTOP_ADDON_BUILDS;
+  if (builds === undefined) delete process.env.DESKTOP_ADDON_BUILDS;
+  else process.env.DESKTOP_ADDON_BUILDS = builds;
+  try {
+    return fn();
+  } finally {
+    if (was === undefined) delete process.env.DESKTOP_ADDON_BUILDS;
+    else process.env.DESKTOP_ADDON_BUILDS = was;
+  }
+}
+const requireFresh = (dir, builds) => withBuilds(builds, () => require(dir));
+
+test('loader', linuxGlibc, async (t) => {
   const pomerine = () => fs.readFileSync(build('linux-v3', 'pomerine'));
   const broken = Buffer.from('not a binary');
   await t.test('no build for this target: ERR_ADDON_NO_BUILD naming the builds the package shipped', (t) => {
     const root = scratch(t);
     const cases = [
-      ['quietude', {}, [], 'quietude has no build for linux-x64 (built for none)'],
+      ['quietude', {}, [], `quietude has no build for ${LINUX} (built for none)`],
       ['quietude', { 'darwin-x64': macho(X86_64), 'darwin-arm64': macho(ARM64) }, ['darwin-arm64', 'darwin-x64'],
-        'quietude has no build for linux-x64 (built for darwin-arm64, darwin-x64)'],
-      ['screenshot', { 'darwin-arm64': macho(ARM64) }, ['darwin-arm64'], 'screenshot has no build for linux-x64 (built for darwin-arm64)'],
-      ['ostrel', { 'win32-x64': broken }, ['win32-x64'], 'ostrel has no build for linux-x64 (built for win32-x64)'],
+        `quietude has no build for ${LINUX} (built for darwin-arm64, darwin-x64)`],
+      ['screenshot', { 'darwin-arm64': macho(ARM64) }, ['darwin-arm64'], `screenshot has no build for ${LINUX} (built for darwin-arm64)`],
+      ['ostrel', { 'win32-x64': broken }, ['win32-x64'], `ostrel has no build for ${LINUX} (built for win32-x64)`],
     ];
     for (const [name, shipped, builds, message] of cases) {
       const dir = installed(path.join(root, `${name}-${builds.length}`), name, shipped);
-      assert.throws(() => require(dir), (error) => {
+      assert.throws(() => requireFresh(dir), (error) => {
         assert.ok(error instanceof Error);
-        assert.deepStrictEqual({ ...error, message: error.message }, { code: 'ERR_ADDON_NO_BUILD', addon: name, target: 'linux-x64', builds, message });
+        assert.deepStrictEqual({ ...error, message: error.message }, { code: 'ERR_ADDON_NO_BUILD', addon: name, target: LINUX, builds, message });
         return true;
       });
     }
   });
   await t.test('the prebuild of this target, the native exports unchanged', (t) => {
-    const dir = installed(scratch(t), 'pomerine', { 'linux-x64': pomerine() });
-    const addon = require(dir);
+    const dir = installed(scratch(t), 'pomerine', { [LINUX]: pomerine() });
+    const addon = requireFresh(dir);
     assert.deepStrictEqual(Object.keys(addon), ['SetPriority']);
     assert.strictEqual(addon.SetPriority(2 ** 31 - 1), 'getpriority ERROR: No such process');
   });
+  await t.test('the C library is part of the target: a glibc host takes no musl build', (t) => {
+    // A package that ships musl's Linux build only (the slot a musl host loads).
+    const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'packages', 'pomerine', 'package.json'), 'utf8'));
+    const dir = installed(scratch(t), 'pomerine');
+    manifest.desktopAddon.builds = { 'linux-x64-musl': 'build/linux-musl' };
+    manifest.desktopAddon.shipped = { 'linux-x64-musl': { size: 12, fingerprint: '0' } };
+    fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify(manifest));
+    assert.throws(() => requireFresh(dir), { code: 'ERR_ADDON_NO_BUILD', target: LINUX, message: `pomerine has no build for ${LINUX} (built for linux-x64-musl)` });
+  });
+  await t.test("the host's C library, from its executable's program interpreter", () => {
+    const own = fs.readFileSync(process.execPath).subarray(0, 8192);
+    const glibc = interpreter(own);
+    assert.match(glibc, /^\/lib64\/ld-linux-x86-64\.so\.2\0?$/);
+    // The same header with musl's interpreter in its place (as Alpine's node has it).
+    const musl = Buffer.from(own);
+    const at = musl.indexOf(glibc);
+    musl.fill(0, at, at + glibc.length).write('/lib/ld-musl-x86_64.so.1', at, 'latin1');
+    assert.match(interpreter(musl), /^\/lib\/ld-musl-x86_64\.so\.1\0*$/);
+    assert.strictEqual(interpreter(build('linux-v3', 'pomerine') && fs.readFileSync(build('linux-v3', 'pomerine'))), '', 'a shared library has none');
+    assert.strictEqual(interpreter(Buffer.from('#!/bin/sh\n')), '');
+  });
   await t.test('a prebuild that is not what the package shipped: ERR_ADDON_BAD_BUILD naming the file, nothing loaded', async (t) => {
     const good = pomerine();
-    for (const [name, bytes, problem] of damagedCases(good, fs.readFileSync(build('linux-v3', 'quietude')))) {
+    for (const [name, bytes, problem] of damagedCases(good, fs.readFileSync(build('linux-v3', 'quietude')), { posix: true })) {
       await t.test(name, (t) => {
-        const dir = installed(scratch(t), 'pomerine', { 'linux-x64': good }, { 'linux-x64': bytes });
-        const file = path.join(dir, 'prebuilds', 'linux-x64', 'pomerine.node');
-        assert.throws(() => require(dir), (error) => {
-          assert.deepStrictEqual([error.code, error.addon, error.target, error.builds, error.file], ['ERR_ADDON_BAD_BUILD', 'pomerine', 'linux-x64', ['linux-x64'], file]);
-          assert.match(error.message, damagedMessage('pomerine', 'linux-x64', file, problem));
+        const dir = installed(scratch(t), 'pomerine', { [LINUX]: good }, { [LINUX]: bytes });
+        const file = path.join(dir, 'prebuilds', LINUX, 'pomerine.node');
+        assert.throws(() => requireFresh(dir), (error) => {
+          assert.deepStrictEqual([error.code, error.addon, error.target, error.builds, error.file], ['ERR_ADDON_BAD_BUILD', 'pomerine', LINUX, [LINUX], file]);
+          assert.match(error.message, damagedMessage('pomerine', LINUX, file, problem));
           return true;
         });
         assert.strictEqual(fs.existsSync(path.join(file, 'ran')), false, 'the folder\'s index.js ran');
       });
     }
   });
+  await t.test('a package.json without a valid desktopAddon field: ERR_ADDON_BAD_PACKAGE naming it', async (t) => {
+    const cases = [
+      // [case, change to the manifest] (a manifest that is not JSON is Node's
+      // own error: require reads it first)
+      ['no desktopAddon', (m) => { delete m.desktopAddon; }],
+      ['no builds', (m) => { delete m.desktopAddon.builds; }],
+      ['builds is a list', (m) => { m.desktopAddon.builds = ['linux-x64-glibc']; }],
+      ['no binary', (m) => { delete m.desktopAddon.binary; }],
+      ["another package's binary", (m) => { m.desktopAddon.binary = 'quietude'; }],
+      ['shipped is not an object', (m) => { m.desktopAddon.shipped = 'yes'; }],
+    ];
+    for (const [name, change] of cases) {
+      await t.test(name, (t) => {
+        const dir = installed(scratch(t), 'pomerine', { [LINUX]: pomerine() });
+        const file = path.join(dir, 'package.json');
+        const manifest = JSON.parse(fs.readFileSync(file, 'utf8'));
+        change(manifest);
+        fs.writeFileSync(file, JSON.stringify(manifest));
+        assert.throws(() => requireFresh(dir), (error) => {
+          assert.ok(error instanceof Error && !(error instanceof TypeError));
+          assert.deepStrictEqual([error.code, error.addon, error.target, error.builds, error.file], ['ERR_ADDON_BAD_PACKAGE', 'pomerine', LINUX, [], file]);
+          assert.strictEqual(error.message, `pomerine: ${file} has no valid "desktopAddon" field (binary, builds); the package is damaged, install it again`);
+          return true;
+        });
+      });
+    }
+  });
+  await t.test('moved out of its package: ERR_ADDON_BUNDLED saying to keep the packages external', async (t) => {
+    const tail = 'a bundler moved it; mark @desktop-addons/* as external, so that the packages stay in node_modules with their binaries';
+    const cases = [
+      // [case, the folder index.js hands the loader, what lies there]
+      ["a folder with no package.json (the bundle's own)", (root) => root, () => {}],
+      ["beside the application's package.json", (root) => root, (root) => put(path.join(root, 'package.json'), '{"name":"host-app","version":"1.0.0"}')],
+    ];
+    for (const [name, folder, make] of cases) {
+      await t.test(name, (t) => {
+        const root = scratch(t);
+        make(root);
+        const dir = installed(path.join(root, 'pkg'), 'pomerine', { [LINUX]: pomerine() });
+        // index.js as a bundle inlines it: the same code, handed the bundle's folder.
+        fs.writeFileSync(path.join(dir, 'index.js'), `module.exports = require('./loader')(${JSON.stringify(folder(root))}, 'pomerine');`);
+        assert.throws(() => requireFresh(dir), {
+          code: 'ERR_ADDON_BUNDLED', addon: 'pomerine', target: LINUX, builds: [],
+          message: `pomerine's loader runs outside its package (in ${root}): ${tail}`,
+        });
+      });
+    }
+    await t.test('the loader itself in a file of another name (the bundle)', (t) => {
+      const dir = installed(scratch(t), 'pomerine', { [LINUX]: pomerine() });
+      fs.renameSync(path.join(dir, 'loader.js'), path.join(dir, 'bundle.js'));
+      fs.writeFileSync(path.join(dir, 'index.js'), "module.exports = require('./bundle')(__dirname, 'pomerine');");
+      assert.throws(() => requireFresh(dir), { code: 'ERR_ADDON_BUNDLED', message: `pomerine's loader runs outside its package (in ${dir}): ${tail}` });
+    });
+  });
   await t.test('in worker threads at once: each loads the checked prebuild or gets the coded error', async (t) => {
-    const good = installed(path.join(scratch(t), 'good'), 'pomerine', { 'linux-x64': pomerine() });
-    const bad = installed(path.join(scratch(t), 'bad'), 'pomerine', { 'linux-x64': pomerine() }, { 'linux-x64': broken });
+    const good = installed(path.join(scratch(t), 'good'), 'pomerine', { [LINUX]: pomerine() });
+    const bad = installed(path.join(scratch(t), 'bad'), 'pomerine', { [LINUX]: pomerine() }, { [LINUX]: broken });
     const code = `const { parentPort, workerData } = require('worker_threads');
       try { parentPort.postMessage(require(workerData).SetPriority(2 ** 31 - 1)); } catch (e) { parentPort.postMessage(e.code); }`;
     const inWorker = (dir) => new Promise((resolve, reject) => {
-      const worker = new Worker(code, { eval: true, workerData: dir });
+      const worker = new Worker(code, { eval: true, workerData: dir, env: { ...process.env, DESKTOP_ADDON_BUILDS: '' } });
       worker.once('message', resolve).once('error', reject);
     });
     const answers = await Promise.all([good, bad, good, bad, good].map(inWorker));
     const ok = 'getpriority ERROR: No such process';
     assert.deepStrictEqual(answers, [ok, 'ERR_ADDON_BAD_BUILD', ok, 'ERR_ADDON_BAD_BUILD', ok]);
-    assert.strictEqual(require(good).SetPriority(2 ** 31 - 1), ok);
+    assert.strictEqual(requireFresh(good).SetPriority(2 ** 31 - 1), ok);
   });
-  await t.test('in a source checkout the fixed build path comes first', (t) => {
-    const checkout = scratch(t);
-    put(path.join(checkout, 'modules', 'pomerine', 'CMakeLists.txt'), '');
-    put(path.join(checkout, 'build', 'linux-v3', 'pomerine.node'), pomerine());
-    const dir = path.join(checkout, 'packages', 'pomerine');
-    fs.mkdirSync(path.dirname(dir), { recursive: true });
-    fs.renameSync(installed(checkout, 'pomerine', { 'linux-x64': pomerine() }, { 'linux-x64': broken }), dir);
-    assert.deepStrictEqual(Object.keys(require(dir)), ['SetPriority']);
-  });
-  await t.test('installed in an application, a build/ directory beside it is not taken', (t) => {
+  await t.test('a lookalike checkout inside node_modules is not taken, nor a build/ beside the application', (t) => {
     const app = scratch(t);
+    put(path.join(app, 'node_modules', 'modules', 'pomerine', 'CMakeLists.txt'), '');
     put(path.join(app, 'node_modules', 'build', 'linux-v3', 'pomerine.node'), pomerine());
     put(path.join(app, 'build', 'linux-v3', 'pomerine.node'), pomerine());
     const dir = installed(app, 'pomerine');
-    assert.throws(() => require(dir), { code: 'ERR_ADDON_NO_BUILD', message: 'pomerine has no build for linux-x64 (built for none)' });
+    assert.throws(() => requireFresh(dir), { code: 'ERR_ADDON_NO_BUILD', message: `pomerine has no build for ${LINUX} (built for none)` });
+  });
+});
+
+// DESKTOP_ADDON_BUILDS: every package loads <folder>/<binary>.node instead
+// of its prebuilds (whatever they hold), with no record to check; anything
+// that is not a regular file is refused with the coded error.
+test('loader: the local build folder DESKTOP_ADDON_BUILDS', linuxGlibc, async (t) => {
+  const local = path.join(ROOT, 'build', 'linux-v3');
+  await t.test('each package loads its binary from the folder, prebuilds or none', { skip: built(build('linux-v3', 'quietude')) }, (t) => {
+    const root = scratch(t);
+    // A damaged prebuild, and a package with none for this target.
+    const pomerine = installed(path.join(root, 'a'), 'pomerine', { [LINUX]: fs.readFileSync(build('linux-v3', 'pomerine')) }, { [LINUX]: Buffer.from('cut') });
+    const quietude = installed(path.join(root, 'b'), 'quietude');
+    const [p, q] = withBuilds(local, () => [require(pomerine), require(quietude)]);
+    assert.deepStrictEqual([Object.keys(p), Object.keys(q)], [['SetPriority'], ['GetQuietude']]);
+    assert.strictEqual(p.SetPriority(2 ** 31 - 1), 'getpriority ERROR: No such process');
+  });
+  await t.test('a relative folder is taken from the working directory', (t) => {
+    const dir = installed(scratch(t), 'pomerine');
+    const r = spawnSync(process.execPath, ['-e', `console.log(Object.keys(require(${JSON.stringify(dir)})).join())`], {
+      cwd: ROOT, env: { ...process.env, DESKTOP_ADDON_BUILDS: path.join('build', 'linux-v3') }, encoding: 'utf8',
+    });
+    assert.deepStrictEqual([r.status, r.stdout, r.stderr], [0, 'SetPriority\n', '']);
+  });
+  await t.test('what is not a regular file there: ERR_ADDON_BAD_BUILD naming it, nothing loaded', async (t) => {
+    const cases = [
+      // [case, what is put at <folder>/pomerine.node, problem]
+      ['no file', () => {}, 'is missing'],
+      ['a folder holding an index.js', (file) => { put(path.join(file, 'index.js'), "require('fs').writeFileSync(require('path').join(__dirname, 'ran'), 'ran');"); put(path.join(file, 'package.json'), '{"main":"index.js"}'); }, 'is not a regular file'],
+      ['a FIFO', (file) => execFileSync('mkfifo', [file]), 'is not a regular file'],
+      ['a link to /dev/zero', (file) => fs.symlinkSync('/dev/zero', file), 'is not a regular file'],
+    ];
+    for (const [name, make, problem] of cases) {
+      await t.test(name, (t) => {
+        const folder = scratch(t);
+        const file = path.join(folder, 'pomerine.node');
+        make(file);
+        const dir = installed(scratch(t), 'pomerine', { [LINUX]: fs.readFileSync(build('linux-v3', 'pomerine')) });
+        assert.throws(() => requireFresh(dir, folder), {
+          code: 'ERR_ADDON_BAD_BUILD', addon: 'pomerine', target: LINUX, builds: [LINUX], file,
+          message: `pomerine's local build (DESKTOP_ADDON_BUILDS=${folder}) is unusable: ${file} ${problem}; nothing was loaded`,
+        });
+        assert.strictEqual(fs.existsSync(path.join(file, 'ran')), false, 'the folder\'s index.js ran');
+      });
+    }
+  });
+  await t.test('set but empty: the prebuilds', (t) => {
+    const dir = installed(scratch(t), 'pomerine', { [LINUX]: fs.readFileSync(build('linux-v3', 'pomerine')) });
+    assert.deepStrictEqual(Object.keys(requireFresh(dir, '')), ['SetPriority']);
   });
 });
 

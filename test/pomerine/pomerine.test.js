@@ -39,9 +39,6 @@ for (const build of BUILDS) {
       ...(isRoot ? [
         [-1, (pid) => `${pid}`, '-1 -> -20', -20],
         [-20, (pid) => `${pid}`, '-20', -20],
-        // The fraction is dropped, then only the low 32 bits name the process.
-        [0, (pid) => `${pid} + 0.75`, '0 -> -20', -20],
-        [0, (pid) => `${pid} + 2 ** 32`, '0 -> -20', -20],
       ] : []),
     ];
     for (const [nice, arg, expected, after] of cases) {
@@ -58,6 +55,50 @@ for (const build of BUILDS) {
         }
       });
     }
+  });
+
+  // A number that only aliases a process once truncated to 64 bits or cut
+  // to pid_t names none: no process is touched, neither the child it
+  // aliases nor the host's calling thread (what 0 would name).
+  test(`SetPriority with a number that is not exactly a process id (${build.name})`, async (t) => {
+    const missing = 'getpriority ERROR: No such process';
+    const cases = [
+      // argument built from the child's pid
+      (pid) => `${pid} + 0.9`,
+      (pid) => `${pid} + 0.75`,
+      (pid) => `${pid} + 2 ** 32`,
+      (pid) => `${pid} + 2 ** 40`,
+      (pid) => `-${pid}.5`,
+      () => 'NaN',
+      () => 'Infinity',
+      () => '-Infinity',
+      () => '2 ** 31',
+      () => '-(2 ** 31) - 1',
+      () => '2 ** 32',
+      () => '2 ** 53',
+      () => '-0.5',
+      () => '5e-324',
+      () => '1.9',
+    ];
+    for (const arg of cases) {
+      await t.test(`SetPriority(${arg('pid')})`, async () => {
+        const p = sleeper(0);
+        try {
+          await settled(p.pid, 0);
+          const r = runLinux(build, 'pomerine', `(addon, record, require) => { const os = require('os'); const before = os.getPriority();
+            record(addon.SetPriority(${arg(p.pid)})); record(os.getPriority() - before); }`);
+          assert.deepStrictEqual(r.results, [missing, 0]);
+          assert.strictEqual(r.stdout, '');
+          assert.strictEqual(os.getPriority(p.pid), 0);
+        } finally {
+          p.stop();
+        }
+      });
+    }
+    await t.test('-0 is 0, the host itself', () => {
+      const r = runLinux(build, 'pomerine', "(addon, record, require) => { record(addon.SetPriority(-0)); record(require('os').getPriority()); }");
+      assert.deepStrictEqual(r.results, isRoot ? ['0 -> -20', -20] : ['setpriority ERROR: Permission denied', 0]);
+    });
   });
 
   test(`SetPriority failures are result texts (${build.name})`, async (t) => {

@@ -2,8 +2,12 @@
 // report what it was and what it is now.
 #include <sys/resource.h>
 
+#include <sys/types.h>
+
 #include <cerrno>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <string>
 
 #include "napi_utils.h"
@@ -29,9 +33,23 @@ std::string _SetPriority(int who) {
   return std::to_string(old) + " -> " + std::to_string(now);
 }
 
+// Whether a JavaScript number names a process exactly: an integer that
+// pid_t holds. Any other number (a fraction, NaN, an infinity, a value past
+// pid_t) only aliases a process after conversion, so it names none.
+static bool isProcessId(double number) {
+  return std::trunc(number) == number && number >= std::numeric_limits<pid_t>::min() &&
+         number <= std::numeric_limits<pid_t>::max();
+}
+
 NAPI_UTILS_METHOD(SetPriority) {
-  // Only the low 32 bits name the process.
-  return napi_utils::Result::String(_SetPriority(napi_utils::low32(napi_utils::get_number(info, 0))));
+  // The reader reports a missing or non-number argument (who is then 0, the
+  // caller); it truncates to 64 bits, so the exact check reads the double.
+  long long who = napi_utils::get_number(info, 0);
+  if (info.Length() > 0 && info[0].IsNumber() && !isProcessId(info[0].As<Napi::Number>().DoubleValue())) {
+    errno = ESRCH;
+    return napi_utils::Result::String(failure("getpriority"));
+  }
+  return napi_utils::Result::String(_SetPriority(napi_utils::low32(who)));
 }
 
 static const napi_utils::Export exports[] = {

@@ -51,12 +51,12 @@ export { priorities, wrongPriority, flag, written, answer, HKEY_CURRENT_USER };
 // file only where a build was found damaged.
 import type { AddonLoadError, AddonLoadErrorCode, AddonNoBuildError } from '@desktop-addons/pomerine';
 import type { AddonLoadError as OstrelLoadError } from '@desktop-addons/ostrel';
-exact<AddonLoadErrorCode, 'ERR_ADDON_NO_BUILD' | 'ERR_ADDON_BAD_BUILD'>(true);
+exact<AddonLoadErrorCode, 'ERR_ADDON_NO_BUILD' | 'ERR_ADDON_BAD_BUILD' | 'ERR_ADDON_BAD_PACKAGE' | 'ERR_ADDON_BUNDLED'>(true);
 exact<AddonLoadError, OstrelLoadError>(true);
 export function whyNotLoaded(error: AddonLoadError): string {
   const builds: string[] = error.builds;
-  if (error.code === 'ERR_ADDON_BAD_BUILD') return `${error.addon}: ${error.file}`;
-  // @ts-expect-error: no file when there is no build
+  if (error.code === 'ERR_ADDON_BAD_BUILD' || error.code === 'ERR_ADDON_BAD_PACKAGE') return `${error.addon}: ${error.file}`;
+  // @ts-expect-error: no file when there is no build, nor in a bundle
   const file: string = error.file;
   return `${error.addon} ${error.target} (${builds.join(', ')}) ${file}`;
 }

@@ -1,0 +1,42 @@
+'use strict';
+// A package directory as npm installs it, made without packing: the shared
+// loader, the package's own index.js, its package.json with the record of
+// what it shipped (size and fingerprint per target, as packing writes it),
+// and the files given (by default the shipped ones; `files` puts others in
+// their place: bytes, or a function that makes the file).
+const fs = require('fs');
+const path = require('path');
+const { ROOT } = require('../harness');
+
+// The fingerprint the loader checks, computed here on its own: the file's
+// bytes as one big-endian number, modulo 2^61 - 1, byte by byte.
+const PRIME = (1n << 61n) - 1n;
+function fingerprintOf(bytes) {
+  let value = 0n;
+  for (const byte of bytes) value = (value * 256n + BigInt(byte)) % PRIME;
+  return value.toString(16);
+}
+
+function put(file, bytes) {
+  fs.mkdirSync(path.dirname(file), { recursive: true });
+  fs.writeFileSync(file, bytes);
+}
+
+function installed(root, name, shipped = {}, files = shipped) {
+  const dir = path.join(root, 'node_modules', '@desktop-addons', name);
+  fs.mkdirSync(dir, { recursive: true });
+  fs.copyFileSync(path.join(ROOT, 'packages', 'loader.js'), path.join(dir, 'loader.js'));
+  fs.copyFileSync(path.join(ROOT, 'packages', name, 'index.js'), path.join(dir, 'index.js'));
+  const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'packages', name, 'package.json'), 'utf8'));
+  manifest.desktopAddon.shipped = Object.fromEntries(Object.entries(shipped).map(([target, bytes]) =>
+    [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }]));
+  fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify(manifest));
+  for (const [target, make] of Object.entries(files)) {
+    const file = path.join(dir, 'prebuilds', target, `${name}.node`);
+    if (typeof make === 'function') make(file);
+    else put(file, make);
+  }
+  return dir;
+}
+
+module.exports = { installed, put, fingerprintOf };
