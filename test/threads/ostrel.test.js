@@ -3,11 +3,14 @@
 // SetRegistryKeyValue calls are refused (a number for the value name: the
 // string reader's error, nothing written) while three workers write and read
 // back values of their own at once, and workers that load it, call it and
-// end by themselves.
+// end by themselves; and a host that runs short workers keeps its handle
+// count flat.
 const { describe, it } = require('node:test');
 const assert = require('node:assert');
 const { runWorkers, assertCleanExit } = require('./workers');
-const { lane, host, OSTREL, HKCU, readerText, runWine } = require('../ostrel/common');
+const path = require('path');
+const { lane, host, OSTREL, PROBE, HKCU, readerText, runWine } = require('../ostrel/common');
+const { readResults, tempFile } = require('../harness');
 
 const CALLS = 200;
 const KEY = `Software\\OstrelThreads-${process.pid}`;
@@ -51,6 +54,43 @@ describe('ostrel on worker threads', lane, () => {
       } finally {
         runWine(`(addon) => addon.DeleteRegistryKeyTree(${HKCU}, ${JSON.stringify(KEY)})`);
       }
+    });
+  }
+});
+
+// A worker that is the addon's only holder unloads the DLL on its own thread
+// before the thread ends; the runtime's per-thread records and its key lock
+// (four handles per load) stayed behind. [row, plan, growth after each
+// counted round]
+const CYCLES = 15;
+const flat = Array(CYCLES).fill(0);
+const CYCLE_ROWS = [
+  ['load and end, the worker the only holder', { body: (require) => require(process.env.ADDON), workers: 1 }, flat],
+  ['load, call and end', { body: (require) => require(process.env.ADDON).IsRegistryKeyExists(0x80000001, 'Software', 0), workers: 1 }, flat],
+  ['load, a call that throws (a NUL in the path), end', { body: (require) => require(process.env.ADDON).IsRegistryKeyExists(0x80000001, 'a\0b', 0), workers: 1 }, flat],
+  ['four workers at once each round', { body: (require) => require(process.env.ADDON).GetSubkeys(0x80000001, ''), workers: 4 }, flat],
+  // Each worker's end is a thread end of a loaded DLL here.
+  ['the main thread holds the addon as well', { body: (require) => require(process.env.ADDON).IsRegistryKeyExists(0x80000001, 'Software', 0), workers: 1, main: true }, flat],
+  // The witness: a worker that keeps one key open each round.
+  ['control: a worker that leaks one key handle', { body: (require) => require(process.env.PROBE).Leak(0x80000001, 'Software'), workers: 1 }, Array.from({ length: CYCLES }, (_, i) => i + 1)],
+];
+
+describe('ostrel: a host that runs short workers stays flat', lane, () => {
+  for (const [name, plan, growth] of CYCLE_ROWS) {
+    it(name, () => {
+      const h = host();
+      const resultFile = tempFile('ostrel-cycles');
+      const env = {
+        PATH: process.env.PATH,
+        ADDON: h.toHostPath(OSTREL),
+        PROBE: h.toHostPath(PROBE),
+        RESULT_FILE: h.toHostPath(resultFile),
+        PLAN: JSON.stringify({ ...plan, body: plan.body.toString(), rounds: CYCLES }),
+      };
+      const out = h.run({ childScript: h.toHostPath(path.join(__dirname, '..', 'ostrel', 'worker-cycles.js')), env, timeout: 240000 });
+      const r = { ...out, ...readResults(resultFile, out) };
+      assertCleanExit(assert, r);
+      assert.deepStrictEqual(r.results, [growth]);
     });
   }
 });
