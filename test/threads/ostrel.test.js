@@ -29,6 +29,10 @@ const valid = new Function('addon', 'require', 'index', `
     [addon.SetRegistryKeyValue(${HKCU}, key, 0, 'n', 'v' + index + '-' + i, 1), addon.GetRegistryKeyValues(${HKCU}, key, 0)]).flat();
   return [...answers, addon.GetRegistryKeyValues(${HKCU}, key, 0)];`);
 const once = (addon) => [addon.IsRegistryKeyExists(0x80000001, 'Software', 0)];
+// node.exe initialises COM on none of its threads: the jump list answers
+// false on a worker as on the main thread, with the failure line of
+// CO_E_NOTINITIALIZED.
+const jumpList = (addon) => [addon.SetJumpListToWindow([{ title: 'T', program: 'C:\\x.exe' }], 'Ostrel.Threads.Test')];
 
 const REFUSED_ANSWER = readerText('SetRegistryKeyValue', 'string');
 const validAnswers = (index) => [
@@ -36,21 +40,24 @@ const validAnswers = (index) => [
   { n: `v${index}-${CALLS - 1}` },
 ];
 
-// [row, plan, answers of each worker in plan order]
+// [row, plan, answers of each worker in plan order, the host's output]
 const ROWS = [
   ['SetRegistryKeyValue refused on one worker while three write', { workers: [{ body: refused, count: 1 }, { body: valid, count: 3 }] },
     [[...Array(CALLS).fill(REFUSED_ANSWER), {}], validAnswers(1), validAnswers(2), validAnswers(3)]],
   ['IsRegistryKeyExists, load, call and exit of a worker, ten times', { workers: [{ body: once, count: 1 }], rounds: 10 },
     Array(10).fill([true])],
+  ['SetJumpListToWindow on a worker, where COM is not initialised', { workers: [{ body: jumpList, count: 1 }] },
+    [[false]], 'CreateJumpList returned error -2147221008'],
 ];
 
 describe('ostrel on worker threads', lane, () => {
-  for (const [name, plan, answers] of ROWS) {
+  for (const [name, plan, answers, stdout] of ROWS) {
     it(name, () => {
       try {
         const r = runWorkers({ addon: OSTREL, plan, host: host() });
         assertCleanExit(assert, r);
         assert.deepStrictEqual(r.results, answers);
+        if (stdout !== undefined) assert.strictEqual(r.stdout, stdout);
       } finally {
         runWine(`(addon) => addon.DeleteRegistryKeyTree(${HKCU}, ${JSON.stringify(KEY)})`);
       }
