@@ -20,8 +20,8 @@ KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what) {
 // key handle the host holds open (an open key below HKEY_CURRENT_USER, say):
 // taken as the root, a delete would act on a key nobody named.
 static bool predefinedRoot(HKEY root) {
-  static const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS,
-                               HKEY_CURRENT_CONFIG};
+  const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS,
+                        HKEY_CURRENT_CONFIG};
   for (HKEY predefined : roots) {
     if (root == predefined) return true;
   }
