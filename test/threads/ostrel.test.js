@@ -82,9 +82,19 @@ const CYCLE_ROWS = [
   ['control: a worker that leaks one key handle', { body: (require) => require(process.env.PROBE).Leak(0x80000001, 'Software'), workers: 1 }, Array.from({ length: CYCLES }, (_, i) => i + 1)],
 ];
 
+// Each load also cost the host a TLS index, which no handle count shows:
+// with about 1,060 workers the system's indexes ran out and the runtime
+// aborted the host (status 3). The long run is asked for by
+// OSTREL_CHURN_ROUNDS (1200 goes past that point; about 2.5 minutes under
+// Wine), and its rounds must stay flat as well.
+const CHURN = Number(process.env.OSTREL_CHURN_ROUNDS) || 0;
+
 describe('ostrel: a host that runs short workers stays flat', lane, () => {
-  for (const [name, plan, growth] of CYCLE_ROWS) {
-    it(name, () => {
+  const rows = [...CYCLE_ROWS.map(([name, plan, growth]) => [name, { ...plan, rounds: CYCLES }, growth])];
+  rows.push([`churn: ${CHURN || 'OSTREL_CHURN_ROUNDS'} workers one after another`, { ...CYCLE_ROWS[1][1], rounds: CHURN }, Array(CHURN).fill(0),
+    { skip: CHURN ? false : 'asked for by OSTREL_CHURN_ROUNDS' }]);
+  for (const [name, plan, growth, options = {}] of rows) {
+    it(name, options, () => {
       const h = host();
       const resultFile = tempFile('ostrel-cycles');
       const env = {
@@ -92,9 +102,9 @@ describe('ostrel: a host that runs short workers stays flat', lane, () => {
         ADDON: h.toHostPath(OSTREL),
         PROBE: h.toHostPath(PROBE),
         RESULT_FILE: h.toHostPath(resultFile),
-        PLAN: JSON.stringify({ ...plan, body: plan.body.toString(), rounds: CYCLES }),
+        PLAN: JSON.stringify({ ...plan, body: plan.body.toString() }),
       };
-      const out = h.run({ childScript: h.toHostPath(path.join(__dirname, '..', 'ostrel', 'worker-cycles.js')), env, timeout: 240000 });
+      const out = h.run({ childScript: h.toHostPath(path.join(__dirname, '..', 'ostrel', 'worker-cycles.js')), env, timeout: 240000 + plan.rounds * 1000 });
       const r = { ...out, ...readResults(resultFile, out) };
       assertCleanExit(assert, r);
       assert.deepStrictEqual(r.results, [growth]);
