@@ -84,3 +84,48 @@ test('DeleteRegistryKey and DeleteRegistryKeyTree', lane, async (t) => {
     })),
   ], { name: 'delete' });
 });
+
+// The system skips an empty component of a path: "\\" (or any run of
+// backslashes) names the root itself, and "A\\" deletes A, so
+// DeleteRegistryKeyTree(HKEY_CLASSES_ROOT, "\\") emptied HKEY_CLASSES_ROOT
+// and DeleteRegistryKeyTree(HKCU, "Software\\X\\") deleted Software\X. The two
+// deletes refuse every such path as they refuse the empty one (87, nothing
+// touched); the other functions keep the system's reading.
+test('the deletes refuse a path with an empty component', lane, async (t) => {
+  const tree = (p, c) => { p.WriteValue(c.HKCU, c.K + '\\T\\a\\b', 'v', 4, '00000000'); return Object.keys(p.Snapshot(c.HKCU, '').keys).sort(); };
+  const rootKeys = (p) => Object.keys(p.Snapshot(0x80000001, '').keys).sort();
+  // [path (a function of the table's key K), what it is]
+  const PATHS = [
+    [() => '\\', 'one backslash: the root'],
+    [() => '\\\\', 'two backslashes: the root'],
+    [() => '\\\\\\\\\\', 'five backslashes: the root'],
+    [(K) => K + '\\T\\', 'trailing backslash: the parent'],
+    [(K) => K + '\\T\\\\', 'two trailing backslashes'],
+    [(K) => K + '\\\\T', 'doubled backslash inside'],
+    [(K) => '\\' + K + '\\T', 'leading backslash'],
+    [(K) => K + '\\T\\a\\b\\', 'trailing backslash after a leaf'],
+  ];
+  const FUNCTIONS = [
+    ['DeleteRegistryKeyTree', 'key tree', (a, c, path) => a.DeleteRegistryKeyTree(c.HKCU, path)],
+    ['DeleteRegistryKey', 'key', (a, c, path) => a.DeleteRegistryKey(c.HKCU, path, 0)],
+  ];
+  const cases = FUNCTIONS.flatMap(([fn, what, del]) => PATHS.map(([path, label]) => ({
+    name: `${fn}, ${label}: refused with 87, nothing deleted`,
+    setup: tree,
+    snapshot: 'ctx.HKCU, ctx.K',
+    call: new Function('a', 'c', `return (${del})(a, c, (${path})(c.K));`),
+    check: rootKeys,
+    result: `ERROR Failed to delete registry ${what}. Error returned from system call: 57`,
+    lines: [lastError(87), `ERROR Failed to delete registry ${what}. Error returned from system call: 57`],
+    // Other suites share the prefix and may add keys at the root meanwhile:
+    // what matters is that none of the root's keys went.
+    verify: (v) => assert.deepStrictEqual(v.setup.filter((k) => !v.check.includes(k)), []),
+  })));
+  await checkTable(t, [
+    ...cases,
+    // The other functions hand such a path to the system as before.
+    { name: 'IsRegistryKeyExists with a trailing backslash: the key', call: (a, c) => a.IsRegistryKeyExists(c.HKCU, c.K + '\\T\\', 0), result: true },
+    { name: 'CreateRegistryKey with a trailing backslash: the key', call: (a, c) => a.CreateRegistryKey(c.HKCU, c.K + '\\New\\', 0), check: (p, c) => p.Snapshot(c.HKCU, c.K + '\\New'), result: undefined, expectCheck: leaf() },
+    { name: 'DeleteRegistryKeyTree of the same key without the backslash', call: (a, c) => a.DeleteRegistryKeyTree(c.HKCU, c.K + '\\T'), check: (p, c) => p.Snapshot(c.HKCU, c.K + '\\T'), result: true, expectCheck: null },
+  ], { name: 'components' });
+});

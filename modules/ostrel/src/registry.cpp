@@ -12,7 +12,26 @@ KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what) {
   key.subKey = systemNameArgument(info, 1);
   if (what & kFlags) key.flags = napi_utils::get_number(info, 2);
   key.belowRoot = (what & kBelowRoot) != 0;
+  key.wholeComponents = (what & kWholeComponents) != 0;
   return key;
+}
+
+// Only the predefined roots reach the system. Any other number could be a
+// key handle the host holds open (an open key below HKEY_CURRENT_USER, say):
+// taken as the root, a delete would act on a key nobody named.
+static bool predefinedRoot(HKEY root) {
+  const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS,
+                        HKEY_CURRENT_CONFIG};
+  for (HKEY predefined : roots) {
+    if (root == predefined) return true;
+  }
+  return false;
+}
+
+// A leading, doubled or trailing backslash (a path of backslashes only
+// included): the system would skip the empty component.
+static bool emptyComponent(const std::wstring& path) {
+  return !path.empty() && (path.front() == L'\\' || path.back() == L'\\' || path.find(L"\\\\") != std::wstring::npos);
 }
 
 REGSAM KeyAddress::access(REGSAM own) const {
@@ -20,7 +39,9 @@ REGSAM KeyAddress::access(REGSAM own) const {
 }
 
 LONG KeyAddress::refusal() const {
+  if (!predefinedRoot(root)) return ERROR_INVALID_HANDLE;
   if (belowRoot && subKey.empty()) return ERROR_INVALID_PARAMETER;
+  if (wholeComponents && emptyComponent(subKey)) return ERROR_INVALID_PARAMETER;
   return subKey.size() > kLongestKeyPath ? ERROR_FILENAME_EXCED_RANGE : ERROR_SUCCESS;
 }
 

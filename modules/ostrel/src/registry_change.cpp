@@ -30,7 +30,7 @@ std::string setValue(const KeyAddress& address, const std::wstring& valueName, D
 }
 
 // flags are the whole access mask here. The key address refuses the empty
-// path: it would name the predefined root itself.
+// path (it would name the predefined root itself) and empty components.
 std::string deleteKey(const KeyAddress& address) {
   LONG status = address.call([&] { return RegDeleteKeyExW(address.root, address.subKey.c_str(), address.access(0), 0); });
   if (status != ERROR_SUCCESS)
@@ -38,9 +38,11 @@ std::string deleteKey(const KeyAddress& address) {
   return std::string();
 }
 
-// The key address refuses the empty path: the system would empty a whole
-// predefined root (all of HKEY_CURRENT_USER). Callers delete trees below a
-// root, never the root.
+// The key address refuses the empty path and a path of backslashes only
+// (the system would empty a whole predefined root, all of
+// HKEY_CURRENT_USER), and any other empty component ("Software\\X\\"
+// would delete Software\X). Callers delete trees below a root, never the
+// root.
 std::string deleteTree(const KeyAddress& address) {
   LONG status = address.call([&] { return RegDeleteTreeW(address.root, address.subKey.c_str()); });
   if (status != ERROR_SUCCESS)
@@ -72,10 +74,10 @@ NAPI_UTILS_METHOD(SetRegistryKeyValue) {
   return undefinedOr(setValue(key, valueName, type, data));
 }
 
-NAPI_UTILS_METHOD(DeleteRegistryKey) { return changeKey(info, kBelowRoot, deleteKey); }
+NAPI_UTILS_METHOD(DeleteRegistryKey) { return changeKey(info, kBelowRoot | kWholeComponents, deleteKey); }
 
 NAPI_UTILS_METHOD(DeleteRegistryKeyTree) {
-  KeyAddress key = readKeyAddress(info, kBelowRoot);
+  KeyAddress key = readKeyAddress(info, kBelowRoot | kWholeComponents);
   if (napi_utils::gotError()) return Result::ErrorText();
   std::string failure = deleteTree(key);
   return failure.empty() ? Result::Boolean(true) : Result::String(failure);
