@@ -11,6 +11,16 @@ const REFUSED = 'ERROR Not supported or invalid key data type specified';
 const leaf = (values = {}) => ({ values, keys: {} });
 const valueOf = (p, c, path, name) => { const s = p.Snapshot(c.HKCU, c.K + path); return s && s.values[name]; };
 
+// Other suites share the prefix and add and remove keys of their own at the
+// root meanwhile: what matters is that none of the keys every user's root
+// holds went (a delete that reached the root takes them all). v.setup and
+// v.check are the root's subkeys before and after the call.
+const LASTING = ['AppEvents', 'Console', 'Control Panel', 'Environment', 'Keyboard Layout', 'Software'];
+function rootKept(v) {
+  assert.ok(v.setup.includes('Software') && v.check.includes('Software'), v.check);
+  assert.deepStrictEqual(v.setup.filter((k) => LASTING.includes(k) && !v.check.includes(k)), []);
+}
+
 test('CreateRegistryKey', lane, async (t) => {
   await checkTable(t, [
     { name: 'new nested key', call: (a, c) => a.CreateRegistryKey(c.HKCU, c.K + '\\New\\Deep', 0), check: (p, c) => p.Snapshot(c.HKCU, c.K + '\\New'), result: undefined, expectCheck: { values: {}, keys: { Deep: leaf() } } },
@@ -78,9 +88,7 @@ test('DeleteRegistryKey and DeleteRegistryKeyTree', lane, async (t) => {
       check: (p, c) => Object.keys(p.Snapshot(c.HKCU, '').keys).sort(),
       result: `ERROR Failed to delete registry ${what}. Error returned from system call: 57`,
       lines: [lastError(87), `ERROR Failed to delete registry ${what}. Error returned from system call: 57`],
-      // Other suites share the prefix and may add keys at the root meanwhile:
-      // what matters is that none of the root's keys went.
-      verify: (v) => { assert.ok(v.check.includes('Software'), v.check); assert.deepStrictEqual(v.setup.filter((k) => !v.check.includes(k)), []); },
+      verify: rootKept,
     })),
   ], { name: 'delete' });
 });
@@ -117,9 +125,7 @@ test('the deletes refuse a path with an empty component', lane, async (t) => {
     check: rootKeys,
     result: `ERROR Failed to delete registry ${what}. Error returned from system call: 57`,
     lines: [lastError(87), `ERROR Failed to delete registry ${what}. Error returned from system call: 57`],
-    // Other suites share the prefix and may add keys at the root meanwhile:
-    // what matters is that none of the root's keys went.
-    verify: (v) => assert.deepStrictEqual(v.setup.filter((k) => !v.check.includes(k)), []),
+    verify: rootKept,
   })));
   await checkTable(t, [
     ...cases,
