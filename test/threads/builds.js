@@ -27,4 +27,4 @@ function threadBuilds() {
   return builds;
 }
 
-module.exports = { threadBuilds, TSAN_DIR };
+module.exports = { threadBuilds, tsanEnv, TSAN_DIR };
