@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by the setup steps: fetch_pinned <package> <version> <integrity>
 # <file in the package, or . for all of it> <destination file or folder>.
 # Fetches the package's tarball from the npm registry with npm pack (never

@@ -1,3 +1,4 @@
+# shellcheck shell=bash
 # Sourced by build.sh and the build.d steps: build_preset <preset> [<build
 # folder>, build/<preset> unless named] configures a preset when its folder
 # holds no configuration yet and builds it, printing
