@@ -34,6 +34,10 @@ describe('tsan.supp entries cannot match our frames', { skip: noTsan }, () => {
     ['modules of the ThreadSanitizer build', () => modules()],
     ['symbols they define', () => modules().flatMap((m) => execFileSync('nm', ['-C', '--defined-only', m], { encoding: 'utf8', maxBuffer: 64 << 20 })
       .split('\n').map((l) => l.replace(/^\S*\s+\S\s+/, '')).filter(Boolean))],
+    // A libc call of ours reports with the frame of what called it: one of
+    // ours, or a function ours called (Node-API, libstdc++, GNUstep).
+    ['functions they call', () => modules().flatMap((m) => execFileSync('nm', ['-DC', '--undefined-only', m], { encoding: 'utf8', maxBuffer: 64 << 20 })
+      .split('\n').map((l) => l.trim().replace(/^U\s+/, '').replace(/@.*$/, '')).filter(Boolean))],
     ['source files they compile', () => execFileSync('git', ['ls-files', 'utils', 'modules', 'platform', 'test/addon', 'test/threads'], { cwd: ROOT, encoding: 'utf8' })
       .split('\n').filter(Boolean).map((f) => path.join(ROOT, f))
       .concat(fs.readdirSync(path.join(ROOT, 'node_modules', 'node-addon-api')).map((f) => path.join(ROOT, 'node_modules', 'node-addon-api', f)))],
@@ -42,7 +46,7 @@ describe('tsan.supp entries cannot match our frames', { skip: noTsan }, () => {
     // export, the module's initialisation, a finaliser, a clean-up hook).
     ['frames every report holds', () => ['pthread_create', 'uv_thread_create_ex', 'uv_thread_create', 'malloc', 'calloc', 'free',
       'operator new(unsigned long)', 'operator delete(void*)', 'memcpy', 'memset', 'memmove', 'vsnprintf', 'snprintf',
-      '../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp', '/usr/lib/gcc/x86_64-linux-gnu/12/libtsan.so',
+      '../../../../src/libsanitizer/tsan/tsan_interceptors_posix.cpp', tsanEnv({}).LD_PRELOAD,
       'v8impl::(anonymous namespace)::FunctionCallbackWrapper::Invoke(v8::FunctionCallbackInfo<v8::Value> const&)',
       'napi_module_register_by_symbol', 'node::binding::DLOpen(v8::FunctionCallbackInfo<v8::Value> const&)::{lambda(node::binding::DLib*)#1}::operator()',
       'node_napi_env__::CallFinalizer', 'v8impl::(anonymous namespace)::RefBase::Finalize', 'node::Environment::RunCleanup()',
