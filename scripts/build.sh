@@ -4,9 +4,15 @@
 #   build/linux-asan-v3, build/linux-asan-v2       (sanitizer lane, with --sanitize)
 #   build/linux-tsan-v3                            (ThreadSanitizer, with --sanitize)
 # Further lanes add their presets through scripts/build.d/*.sh.
+# Progress: each preset's configure and every target as the build tool
+# finishes it; compiler messages pass through. BUILD_JOBS caps the parallel
+# jobs (default: every core).
 set -euo pipefail
 cd "$(dirname "$0")/.."
-jobs=$(nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)
+# shellcheck disable=SC1091
+source scripts/setup.d/node-tools.env
+jobs=${BUILD_JOBS:-$(nproc 2>/dev/null || sysctl -n hw.ncpu 2>/dev/null || echo 2)}
+export BUILD_JOBS=$jobs
 # One preset, with the build tool's output shown (the CI jobs):
 #   bash scripts/build.sh --preset macos-arm64
 # CMAKE_GENERATOR, when set, replaces the preset's generator (Ninja under
@@ -34,12 +40,15 @@ esac
 presets=(linux-v3 linux-v2 linux-clang-v3 linux-clang-v2)
 [[ "${1:-}" == "--sanitize" ]] && presets+=(linux-asan-v3 linux-asan-v2 linux-tsan-v3)
 
+# shellcheck disable=SC1091
+source scripts/build.d/progress.bash
+started=$SECONDS
 for preset in "${presets[@]}"; do
-  [[ -f "build/$preset/CMakeCache.txt" ]] || cmake --preset "$preset" >/dev/null
-  cmake --build --preset "$preset" -j"$jobs" -- --no-print-directory >/dev/null
+  build_preset "$preset"
 done
 
 for step in scripts/build.d/*.sh; do
   [[ -e "$step" ]] || continue
   bash "$step"
 done
+echo "build: done in $((SECONDS - started)) s"

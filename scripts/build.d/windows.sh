@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")/../.."
 command -v x86_64-w64-mingw32-g++-posix >/dev/null || { echo "build: mingw-w64 missing, run scripts/setup.sh" >&2; exit 1; }
-jobs=$(nproc 2>/dev/null || echo 2)
-[[ -f build/windows-x64/CMakeCache.txt ]] || cmake --preset windows-mingw >/dev/null
-cmake --build --preset windows-mingw -j"$jobs" -- --no-print-directory >/dev/null
+# shellcheck disable=SC1091
+source scripts/build.d/progress.bash
+build_preset windows-mingw build/windows-x64

@@ -1,7 +1,9 @@
 'use strict';
 // The builds the thread suites run on: every Linux build of the harness, and
 // the ThreadSanitizer build (build/linux-tsan-v3) when it was made. Each
-// build carries the environment its children need.
+// build carries the environment its children need. The children run on the
+// runner's node; the test command runs these suites on every pinned Node
+// line in turn (scripts/test.sh).
 const fs = require('fs');
 const path = require('path');
 const harness = require('../harness');
@@ -27,4 +29,4 @@ function threadBuilds() {
   return builds;
 }
 
-module.exports = { threadBuilds, TSAN_DIR };
+module.exports = { threadBuilds, tsanEnv, TSAN_DIR };
