@@ -91,6 +91,9 @@ const SUITES = [
   ['UTF-7 within the limit still reads', `<?xml version="1.0" encoding="UTF-7"?>${utf7(undeclared(on(dicts(3))))}`, true, 'depth 4'],
   ['DOCTYPE declarations 100,000 deep', `<?xml version="1.0"?>${'<!DOCTYPE a ['.repeat(100000)}<plist><dict/></plist>`, false, TOO_DEEP],
   ['a DOCTYPE with an internal subset still reads', `<?xml version="1.0"?><!DOCTYPE plist [<!ENTITY e "x"><!ELEMENT a ANY>]>${undeclared(on(dicts(2)))}`, true, 'depth 3'],
+  // Found by fuzz/plist_nesting_fuzz (corpus: finding-attlist-cut-at-end):
+  // GNUstep's XML parser reads the end of such data again and again, allocating.
+  ['an ATTLIST declaration cut off by the end of the data', `<?xml version="1.0"?><!DOCTYPE a [<!ATTLIST a b C`, false, BROKEN],
   // The other forms, where reading them as GNUstep does changed the count.
   ['text plist: a quote in a comment, then 100,000 lists', `/* " */ ${'('.repeat(100000)}`, false, TOO_DEEP],
   ['text plist: "/*" inside a name, then 100,000 lists', `(a/* ${'('.repeat(100000)}`, false, TOO_DEEP],

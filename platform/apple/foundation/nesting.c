@@ -290,7 +290,9 @@ static int declarationWord(struct Cursor* c, int ch, size_t* start, size_t* end)
 
 // A declaration, the cursor just after its "<!". The parser handles each
 // declaration nested in a DOCTYPE's internal subset by calling itself, so
-// these count as levels too. 1 when too deep.
+// these count as levels too: kDeep when too deep. An ATTLIST that the data
+// ends inside is kBroken: the parser then reads its last characters again
+// and again, allocating, for ever.
 static int declaration(struct Cursor* c, unsigned limit) {
   unsigned subsets = 0;  // internal subsets being read
   int ch;
@@ -321,11 +323,12 @@ static int declaration(struct Cursor* c, unsigned limit) {
         }
         while (xmlSpace(ch)) ch = next(c);
       }
+      if (ch == -1) return kBroken;
     } else if (doctype) {
       while (xmlSpace(ch)) ch = next(c);
       while (ch != -1 && ch != '[' && ch != '>') ch = next(c);
       if (ch == '[') {
-        if (++subsets > limit) return 1;
+        if (++subsets > limit) return kDeep;
         subset = 1;
       }
     } else if (upToEnd) {
@@ -335,7 +338,7 @@ static int declaration(struct Cursor* c, unsigned limit) {
     // declaration stood in) until a nested declaration or its end.
     for (;;) {
       if (!subset) {
-        if (subsets == 0) return 0;
+        if (subsets == 0) return kFine;
         ch = next(c);  // the subset goes on after the nested declaration
       }
       subset = 0;
@@ -392,7 +395,8 @@ int standinXMLPlistTooDeep(const unsigned char* p, size_t n, unsigned limit) {
     if (ch == '/' || ch == '?') {
       ch = next(&c);
     } else if (ch == '!') {
-      if (declaration(&c, limit)) return 1;
+      int verdict = declaration(&c, limit);
+      if (verdict != kFine) return verdict;
       ch = next(&c);
       continue;
     }

@@ -7,7 +7,9 @@
 // value tree, so data nested thousands of levels deep overflows the stack.
 // Each check answers nonzero when the data nests deeper than limit levels
 // (a container within limit containers is still fine), reading the bytes as
-// the parser of that format will read them.
+// the parser of that format will read them: 1 when too deep, 2 when the
+// parser could not read the data safely at all (it would read past its
+// buffer, or never finish).
 #pragma once
 
 #include <stddef.h>
@@ -47,7 +49,8 @@ int standinBinaryPlistTooDeep(const unsigned char* bytes, size_t length, unsigne
 // converted a declared encoding): <dict> and <array> elements as GNUstep's
 // tolerant XML parser finds them (comments, CDATA, declarations, attribute
 // values and self-closing tags as it reads them), and declarations nested in
-// a DOCTYPE's internal subset, which that parser follows by recursion too.
+// a DOCTYPE's internal subset, which that parser follows by recursion too;
+// 2 for an ATTLIST declaration cut off by the end of the data.
 int standinXMLPlistTooDeep(const unsigned char* bytes, size_t length, unsigned limit);
 
 #ifdef __cplusplus
