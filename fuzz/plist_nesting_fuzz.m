@@ -93,7 +93,7 @@ static NSData* xmlText(NSData* data) {
 static void xml(NSData* data) {
   NSData* text = xmlText(data);
   int verdict = text == nil ? 0 : standinXMLPlistTooDeep([text bytes], [text length], kLimit);
-  if (verdict == 2) return;  // refused: GNUstep would never finish
+  if (verdict == 2) return;  // refused: GNUstep cannot read it safely
   int deep = verdict == 1;
   ContainerCounter* counter = [[ContainerCounter new] autorelease];
   NSXMLParser* parser = [[[NSClassFromString(@"GSSloppyXMLParser") alloc] initWithData:data] autorelease];

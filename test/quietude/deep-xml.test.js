@@ -94,6 +94,9 @@ const SUITES = [
   // Found by fuzz/plist_nesting_fuzz (corpus: finding-attlist-cut-at-end):
   // GNUstep's XML parser reads the end of such data again and again, allocating.
   ['an ATTLIST declaration cut off by the end of the data', `<?xml version="1.0"?><!DOCTYPE a [<!ATTLIST a b C`, false, BROKEN],
+  // (finding-lt-at-end): a tag name of length -1, an allocation of all memory.
+  ['"<" as the last byte', `${HEAD}<dict><`, false, BROKEN],
+  ['"</" as the last bytes', `${HEAD}<dict></`, false, BROKEN],
   // The other forms, where reading them as GNUstep does changed the count.
   ['text plist: a quote in a comment, then 100,000 lists', `/* " */ ${'('.repeat(100000)}`, false, TOO_DEEP],
   ['text plist: "/*" inside a name, then 100,000 lists', `(a/* ${'('.repeat(100000)}`, false, TOO_DEEP],

@@ -392,8 +392,13 @@ int standinXMLPlistTooDeep(const unsigned char* p, size_t n, unsigned limit) {
       continue;
     }
     ch = next(&c);
+    // "<" or "</" last: the parser takes a tag name of length -1 (a failed
+    // allocation of all memory, which AddressSanitizer's allocator aborts).
+    if (ch == -1) return kBroken;
     if (ch == '/' || ch == '?') {
+      int slash = ch == '/';
       ch = next(&c);
+      if (slash && ch == -1) return kBroken;
     } else if (ch == '!') {
       int verdict = declaration(&c, limit);
       if (verdict != kFine) return verdict;
