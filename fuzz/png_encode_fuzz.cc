@@ -31,8 +31,8 @@ std::uint32_t be32(const unsigned char* p) {
   return std::uint32_t(p[0]) << 24 | std::uint32_t(p[1]) << 16 | std::uint32_t(p[2]) << 8 | p[3];
 }
 
-// The image of the input: two bytes pick the size (mostly small, sometimes
-// up to 700 pixels a side, so that deflate blocks and IDAT chunks fill), one
+// The image of the input: two bytes pick the size (mostly small; one input
+// in eight up to 544 x 600, so that deflate blocks and IDAT chunks fill), one
 // the padding at the end of each row; the pixels repeat the rest of the
 // input, so that a few bytes make the long runs a screen has.
 struct Image {
@@ -42,9 +42,9 @@ struct Image {
 
 bool imageOf(const std::uint8_t* data, std::size_t size, Image& out) {
   if (size < 3) return false;
-  bool large = (data[0] & 0xc0) == 0xc0;
-  std::size_t width = 1 + (large ? (data[0] & 0x3f) * 11 + data[1] % 11 : data[0] % 48);
-  std::size_t height = 1 + (large ? data[1] % 700 : data[1] % 48);
+  bool large = (data[0] & 0xe0) == 0xe0;
+  std::size_t width = 1 + (large ? (data[0] & 0x1f) * 17 + data[1] % 17 : data[0] % 48);
+  std::size_t height = 1 + (large ? (data[1] * 7 + data[2]) % 600 : data[1] % 48);
   std::size_t pad = 4 * (data[2] % 4);
   data += 3;
   size -= 3;

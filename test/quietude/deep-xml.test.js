@@ -97,6 +97,9 @@ const SUITES = [
   // (finding-lt-at-end): a tag name of length -1, an allocation of all memory.
   ['"<" as the last byte', `${HEAD}<dict><`, false, BROKEN],
   ['"</" as the last bytes', `${HEAD}<dict></`, false, BROKEN],
+  // (finding-comment-start-at-end): compared on past the end of the data.
+  ['"<!" as the last bytes', `${HEAD}<dict><!`, false, BROKEN],
+  ['"<![CD" as the last bytes', `${HEAD}<dict><![CD`, false, BROKEN],
   // The other forms, where reading them as GNUstep does changed the count.
   ['text plist: a quote in a comment, then 100,000 lists', `/* " */ ${'('.repeat(100000)}`, false, TOO_DEEP],
   ['text plist: "/*" inside a name, then 100,000 lists', `(a/* ${'('.repeat(100000)}`, false, TOO_DEEP],

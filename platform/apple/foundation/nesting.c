@@ -377,6 +377,12 @@ int standinXMLPlistTooDeep(const unsigned char* p, size_t n, unsigned limit) {
     }
     size_t lt = c.at - 1;
     size_t tag = c.at;
+    // The data ends in the first characters of "<!--" or "<![CDATA[": the
+    // parser compares them on past the end of its buffer.
+    size_t rest = n - c.at;
+    if ((rest < 3 && memcmp(p + c.at, "!--", rest) == 0) || (rest < 8 && memcmp(p + c.at, "![CDATA[", rest) == 0)) {
+      return kBroken;
+    }
     if (c.at + 3 < n && memcmp(p + c.at, "!--", 3) == 0) {
       c.at += 3;
       while (c.at + 3 < n && memcmp(p + c.at, "-->", 3) != 0) ++c.at;
