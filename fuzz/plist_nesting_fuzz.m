@@ -14,6 +14,7 @@
 #import <Foundation/Foundation.h>
 #import <GNUstepBase/GSMime.h>
 
+#include <limits.h>
 #include <stdint.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -92,8 +93,10 @@ static NSData* xmlText(NSData* data) {
 
 static void xml(NSData* data) {
   NSData* text = xmlText(data);
+  // Refused whatever the bound: GNUstep cannot read it safely (it may never finish).
+  if (text != nil && standinXMLPlistTooDeep([text bytes], [text length], UINT_MAX) == 2) return;
   int verdict = text == nil ? 0 : standinXMLPlistTooDeep([text bytes], [text length], kLimit);
-  if (verdict == 2) return;  // refused: GNUstep cannot read it safely
+  if (verdict == 2) return;
   int deep = verdict == 1;
   ContainerCounter* counter = [[ContainerCounter new] autorelease];
   NSXMLParser* parser = [[[NSClassFromString(@"GSSloppyXMLParser") alloc] initWithData:data] autorelease];

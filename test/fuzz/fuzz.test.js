@@ -21,7 +21,7 @@ const CORPUS = path.join(ROOT, 'fuzz', 'corpus');
 // targets run without leak detection.
 const TARGETS = [
   ['png_encode', 1500, {}],
-  ['plist_nesting', 6000, { ASAN_OPTIONS: 'detect_leaks=0' }],
+  ['plist_nesting', 20000, { ASAN_OPTIONS: 'detect_leaks=0' }],
   ['quietude_readers', 6000, { ASAN_OPTIONS: 'detect_leaks=0' }],
 ];
 
@@ -53,14 +53,16 @@ test('fuzzing lane', LINUX, async (t) => {
     await t.test(`${target}: ${runs} runs from the seed corpus`, () => {
       const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `fuzz-${target}-`));
       try {
+        const started = process.hrtime.bigint();
         const r = run(path.join(BUILD, `${target}_fuzz`), [
           `-runs=${runs}`, '-seed=1', '-max_len=4096', '-detect_leaks=0', `-artifact_prefix=${scratch}/`,
           scratch, path.join(CORPUS, target),
         ], env);
         assert.strictEqual(r.status, 0, r.output.slice(-4000));
         assert.match(r.output, new RegExp(`Done ${runs} runs`));
-        const done = /#\d+\s+DONE\s+.*exec\/s: (\d+)/.exec(r.output);
-        if (done) t.diagnostic(`${target}: ${done[1]} executions per second`);
+        // A figure to read, never a condition: the machine is shared.
+        const seconds = Number(process.hrtime.bigint() - started) / 1e9;
+        t.diagnostic(`${target}: ${runs} runs in ${seconds.toFixed(1)} s, ${Math.round(runs / seconds)} executions per second (start-up included)`);
       } finally {
         fs.rmSync(scratch, { recursive: true, force: true });
       }

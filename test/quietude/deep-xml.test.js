@@ -41,9 +41,9 @@ const utf7 = (text) => [...text].map((ch) => (/[A-Za-z0-9 ]/.test(ch) ? ch
   : `+${Buffer.from(ch, 'utf16le').swap16().toString('base64').replace(/=+$/, '')}-`)).join('');
 
 // A list in a list ... `depth` times around the integer 1, each list holding
-// `width` references to the next; `high` sets the upper halves of the
+// `width` references to the next (the innermost holds `core`); `high` sets the upper halves of the
 // trailer's 8-byte count and table fields (GNUstep reads only the lower).
-function binaryLists(depth, width = 1, high = 0) {
+function binaryLists(depth, width = 1, high = 0, core = Buffer.from([0x10, 1])) {
   const objects = [];
   for (let i = 0; i < depth; i++) {
     const b = Buffer.alloc(1 + 2 * width);
@@ -51,7 +51,7 @@ function binaryLists(depth, width = 1, high = 0) {
     for (let r = 0; r < width; r++) b.writeUInt16BE(i + 1, 1 + 2 * r);
     objects.push(b);
   }
-  objects.push(Buffer.from([0x10, 1]));
+  objects.push(core);
   const table = Buffer.alloc(objects.length * 4);
   let at = 8;
   objects.forEach((b, i) => { table.writeUInt32BE(at, i * 4); at += b.length; });
@@ -104,6 +104,9 @@ const SUITES = [
   ['text plist: a quote in a comment, then 100,000 lists', `/* " */ ${'('.repeat(100000)}`, false, TOO_DEEP],
   ['text plist: "/*" inside a name, then 100,000 lists', `(a/* ${'('.repeat(100000)}`, false, TOO_DEEP],
   ['binary: 60,000 lists, the trailer\'s upper halves set', binaryLists(60000, 1, 1), false, TOO_DEEP],
+  // (finding-binary-empty-innermost-list): lists count alike, whatever the innermost holds.
+  ['binary: 512 lists around an empty list', binaryLists(512, 1, 0, Buffer.from([0xa0])), false, TOO_DEEP],
+  ['binary: 511 lists around an empty list still read (a list: no suite)', binaryLists(511, 1, 0, Buffer.from([0xa0])), false, 'depth 512'],
   ['binary: 40 levels of two references each (2^40 objects)', binaryLists(40, 2), false, TOO_DEEP],
   ['binary: 16 levels of two references each still reads (a list: no suite)', binaryLists(16, 2), false, 'depth 16'],
   ['GNUstep\'s own serialisation (no Mac property list)', Buffer.from([0, 1, 2, 3]), false, BROKEN],

@@ -130,9 +130,12 @@ static int readCount(const struct BinaryPlist* plist, uint64_t* pos, uint64_t* c
   return 1;
 }
 
-// One object on the walk: its references still to follow.
+// One object on the walk: its references still to follow, and the most
+// containers on a path below it so far.
 struct PlistFrame {
   uint64_t object, refs, next, end;
+  uint32_t below;
+  int container;
 };
 
 // The frame of an object as GNUstep reads it: arrays (0xa) and dictionaries
@@ -145,6 +148,8 @@ static int plistFrame(const struct BinaryPlist* plist, uint64_t object, struct P
   uint64_t at = bigEndian(p + plist->table + object * plist->offsetSize, plist->offsetSize);
   frame->object = object;
   frame->refs = frame->next = frame->end = 0;
+  frame->below = 0;
+  frame->container = 0;
   if (at >= plist->length) return kFine;  // GNUstep raises on reading the marker
   unsigned kind = p[at] >> 4, info = p[at] & 0xf;
   uint64_t pos = at + 1, count = info;
@@ -156,6 +161,7 @@ static int plistFrame(const struct BinaryPlist* plist, uint64_t object, struct P
     return pos + bytes > plist->length ? kBroken : kFine;
   }
   if (kind != 0xa && kind != 0xd) return kFine;
+  frame->container = 1;
   if (kind == 0xd) count *= 2;
   // GNUstep reads each reference only while it ends before the data does.
   if (count > (plist->length - pos) / plist->refSize || pos + count * plist->refSize >= plist->length) {
@@ -186,30 +192,35 @@ int standinBinaryPlistTooDeep(const unsigned char* p, size_t n, unsigned limit) 
   // Its sum wrapped: GNUstep would read offsets past the data.
   if (plist.table + plist.count * plist.offsetSize > n) return kBroken;
 
+  // Every object on the path but the last is a container (only containers
+  // have references): with the path at `level`, level + 1 containers hold
+  // what comes next. height: the most containers on a path from an object
+  // done, itself included.
   unsigned char* state = calloc((size_t)plist.count, 1);  // 0 new, 1 on the path, 2 done
-  uint32_t* depth = calloc((size_t)plist.count, sizeof *depth);
+  uint32_t* height = calloc((size_t)plist.count, sizeof *height);
   uint64_t* expanded = calloc((size_t)plist.count, sizeof *expanded);
-  struct PlistFrame* path = malloc(sizeof *path * ((size_t)limit + 1));
+  struct PlistFrame* path = malloc(sizeof *path * ((size_t)limit + 2));
   int verdict = kFine;
-  if (state == NULL || depth == NULL || expanded == NULL || path == NULL) {
+  if (state == NULL || height == NULL || expanded == NULL || path == NULL) {
     verdict = kBroken;
     goto done;
   }
   unsigned level = 0;
   verdict = plistFrame(&plist, top, &path[0]);
+  if (verdict == kFine && path[0].container && limit < 1) verdict = kDeep;
   state[top] = 1;
   expanded[top] = 1;
   while (verdict == kFine) {
     struct PlistFrame* frame = &path[level];
     if (frame->next == frame->end) {
       state[frame->object] = 2;
+      height[frame->object] = frame->below + (frame->container ? 1 : 0);
       if (level == 0) break;
       --level;
-      uint64_t parent = path[level].object;
-      uint32_t below = depth[frame->object] + 1;
-      if (below > depth[parent]) depth[parent] = below;
-      expanded[parent] += expanded[frame->object];
-      if (expanded[parent] > kStandinMaxExpanded) verdict = kDeep;
+      struct PlistFrame* parent = &path[level];
+      if (height[frame->object] > parent->below) parent->below = height[frame->object];
+      expanded[parent->object] += expanded[frame->object];
+      if (expanded[parent->object] > kStandinMaxExpanded) verdict = kDeep;
       continue;
     }
     uint64_t child = bigEndian(p + frame->refs + frame->next * plist.refSize, plist.refSize);
@@ -219,22 +230,21 @@ int standinBinaryPlistTooDeep(const unsigned char* p, size_t n, unsigned limit) 
       verdict = kDeep;  // a cycle
     } else if (state[child] == 2) {
       // Built again where it appears again: its depth and its size count here too.
-      if (level + 1 + depth[child] > limit) verdict = kDeep;
-      if (depth[child] + 1 > depth[frame->object]) depth[frame->object] = depth[child] + 1;
+      if (level + 1 + height[child] > limit) verdict = kDeep;
+      if (height[child] > frame->below) frame->below = height[child];
       expanded[frame->object] += expanded[child];
       if (expanded[frame->object] > kStandinMaxExpanded) verdict = kDeep;
-    } else if (level + 1 > limit) {
-      verdict = kDeep;
     } else {
       ++level;
       verdict = plistFrame(&plist, child, &path[level]);
+      if (verdict == kFine && path[level].container && level + 1 > limit) verdict = kDeep;
       state[child] = 1;
       expanded[child] = 1;
     }
   }
 done:
   free(state);
-  free(depth);
+  free(height);
   free(expanded);
   free(path);
   return verdict;
