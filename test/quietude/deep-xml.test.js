@@ -94,6 +94,13 @@ const SUITES = [
   // Found by fuzz/plist_nesting_fuzz (corpus: finding-attlist-cut-at-end):
   // GNUstep's XML parser reads the end of such data again and again, allocating.
   ['an ATTLIST declaration cut off by the end of the data', `<?xml version="1.0"?><!DOCTYPE a [<!ATTLIST a b C`, false, BROKEN],
+  // (finding-attlist-after-invalid-name): a declaration whose word is not
+  // UTF-8 ends early, and the ATTLIST after it is read for ever; an ATTLIST
+  // also makes GNUstep log every attribute: any is refused.
+  ['an ATTLIST after a declaration named in bytes that are not UTF-8', Buffer.from('<?><!DOCTYPE a [<!\xc8 <!ATTLIST a 0', 'latin1'), false, BROKEN],
+  ['a complete ATTLIST', `<?xml version="1.0"?><!DOCTYPE plist [<!ATTLIST plist version CDATA "1.0">]>${undeclared(on(dicts(2)))}`, false, BROKEN],
+  ['DOCTYPEs 100,000 deep behind declarations named in bytes that are not UTF-8',
+    Buffer.concat([Buffer.from('<?xml version="1.0"?><!DOCTYPE a ['), Buffer.from('<!\xc8 <!DOCTYPE a ['.repeat(100000), 'latin1'), Buffer.from('<plist><dict/></plist>')]), false, TOO_DEEP],
   // (finding-lt-at-end): a tag name of length -1, an allocation of all memory.
   ['"<" as the last byte', `${HEAD}<dict><`, false, BROKEN],
   ['"</" as the last bytes', `${HEAD}<dict></`, false, BROKEN],

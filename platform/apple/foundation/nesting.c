@@ -373,7 +373,33 @@ static int declaration(struct Cursor* c, unsigned limit) {
   }
 }
 
+// Declarations by their keyword, wherever "<!", white space and the keyword
+// stand, whatever surrounds them: the parser stops reading a declaration
+// early where a word is not UTF-8 (and takes what follows it otherwise), so
+// a count that follows it byte by byte could fall out of step with it there.
+// Every DOCTYPE level the parser can nest is one such keyword, and only an
+// ATTLIST declaration can make it read for ever (one cut off by the end of
+// the data; it also logs every attribute), so: more DOCTYPE keywords than
+// the bound is too deep, and any ATTLIST is refused (property lists have
+// none: their DTD is named, never declared inline).
+static int declarationKeywords(const unsigned char* p, size_t n, unsigned limit) {
+  size_t doctypes = 0;
+  for (const unsigned char* at = p; (at = memchr(at, '<', n - (size_t)(at - p))) != NULL; ++at) {
+    size_t i = (size_t)(at - p) + 1;
+    if (i >= n || p[i] != '!') continue;
+    for (++i; i < n && xmlSpace(p[i]); ++i) {
+    }
+    int ends = i + 7 == n || (i + 7 < n && (xmlSpace(p[i + 7]) || p[i + 7] == '>'));
+    if (!ends) continue;
+    if (memcmp(p + i, "ATTLIST", 7) == 0) return kBroken;
+    if (memcmp(p + i, "DOCTYPE", 7) == 0 && ++doctypes > limit) return kDeep;
+  }
+  return kFine;
+}
+
 int standinXMLPlistTooDeep(const unsigned char* p, size_t n, unsigned limit) {
+  int keywords = declarationKeywords(p, n, limit);
+  if (keywords != kFine) return keywords;
   struct Cursor c = {p, n, 0};
   if (n >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) c.at = 3;  // the parser skips a BOM
   size_t depth = 0;  // open <dict> and <array> elements
