@@ -30,10 +30,14 @@ for target in "${targets[@]}"; do
   mkdir -p "$corpus"
   echo "fuzz: $target for ${seconds}s (log: $log)"
   status=0
+  # Several processes: libFuzzer writes each one's log (fuzz-<n>.log) where
+  # it runs, so it runs in build/fuzz.
+  parallel=()
+  ((jobs > 1)) && parallel=(-jobs="$jobs" -workers="$jobs")
   # GNUstep keeps caches for the life of the process: no leak reports.
-  ASAN_OPTIONS=detect_leaks=0 "build/fuzz/${target}_fuzz" -max_total_time="$seconds" -max_len=4096 \
-    -detect_leaks=0 -jobs="$jobs" -workers="$jobs" -artifact_prefix="build/fuzz/findings/$target-" \
-    "$corpus" "fuzz/corpus/$target" >"$log" 2>&1 || status=$?
+  (cd build/fuzz && ASAN_OPTIONS=detect_leaks=0 "./${target}_fuzz" -max_total_time="$seconds" -max_len=4096 \
+    -detect_leaks=0 ${parallel[@]+"${parallel[@]}"} -artifact_prefix="findings/$target-" \
+    "corpus/$target" "../../fuzz/corpus/$target") >"$log" 2>&1 || status=$?
   rate=$(grep -o 'exec/s: [0-9]*' "$log" | tail -1 | cut -d' ' -f2 || true)
   summary+=("$target: ${rate:-?} executions per second, $(find "$corpus" -type f | wc -l) inputs in the corpus, exit $status")
 done
