@@ -1,7 +1,10 @@
 // What GNUstep base lacks, and where it answers differently from a Mac user's
 // session, supplied from the environment (see include/foundation_standin.h).
 #import "foundation_standin.h"
+#import <GNUstepBase/GSMime.h>
 #include <objc/runtime.h>
+
+#include "nesting.h"
 
 #include <errno.h>
 #include <fcntl.h>
@@ -70,159 +73,50 @@ static id standinBundleIdentifier(id self, SEL _cmd) {
 // ---- nesting bounds -----------------------------------------------------------
 
 // GNUstep's JSON and property-list parsers recurse once per nesting level
-// without a bound, so a deeply nested file overflows the stack and kills the
-// process; macOS refuses such JSON with an error. Refuse deep input the same
-// way before GNUstep parses it.
-static const NSUInteger kMaxDepth = 512;
+// without a bound (in parsing, building or freeing the tree), so a deeply
+// nested file overflows the stack and kills the process; macOS refuses such
+// JSON with an error. Refuse deep input the same way before GNUstep parses
+// it (nesting.c counts each format as GNUstep's parser reads it).
 
-static NSError* tooDeep(void) {
-  NSDictionary* info = [NSDictionary dictionaryWithObject:@"Too many nested arrays or dictionaries"
-                                                   forKey:NSLocalizedDescriptionKey];
+static NSError* refusal(NSString* reason) {
+  NSDictionary* info = [NSDictionary dictionaryWithObject:reason forKey:NSLocalizedDescriptionKey];
   return [NSError errorWithDomain:NSCocoaErrorDomain code:3840 userInfo:info];
 }
 
-// Text formats (JSON, OpenStep plists): brackets outside quoted strings.
-static BOOL textTooDeep(NSData* data, BOOL parentheses) {
+static NSError* tooDeep(void) { return refusal(@"Too many nested arrays or dictionaries"); }
+
+// The XML parser first converts a declared encoding to UTF-8 (so markup may
+// arrive in UTF-16 or UTF-7); count what it will read.
+static int xmlVerdict(NSData* data) {
+  NSStringEncoding encoding = [GSMimeDocument encodingFromCharset:[GSMimeDocument charsetForXml:data]];
+  if (encoding != NSUTF8StringEncoding && encoding != NSASCIIStringEncoding && encoding != GSUndefinedEncoding) {
+    NSString* text = [[[NSString alloc] initWithData:data encoding:encoding] autorelease];
+    data = [text dataUsingEncoding:NSUTF8StringEncoding];
+    if (data == nil) return 0;  // the parser then reads nothing
+  }
+  return standinXMLPlistTooDeep([data bytes], [data length], kStandinMaxDepth);
+}
+
+enum { kPlistFine = 0, kPlistDeep = 1, kPlistBroken = 2 };
+
+static int plistVerdict(NSData* data) {
   const unsigned char* bytes = [data bytes];
   NSUInteger length = [data length];
-  NSUInteger depth = 0;
-  BOOL inString = NO;
-  NSUInteger i;
-  for (i = 0; i < length; ++i) {
-    unsigned char c = bytes[i];
-    if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = NO;
-    } else if (c == '"') {
-      inString = YES;
-    } else if (c == '[' || c == '{' || (parentheses && c == '(')) {
-      if (++depth > kMaxDepth) return YES;
-    } else if ((c == ']' || c == '}' || (parentheses && c == ')')) && depth > 0) {
-      --depth;
-    }
+  switch (standinPlistFormat(bytes, length)) {
+    case kStandinPlistBinary: return standinBinaryPlistTooDeep(bytes, length, kStandinMaxDepth);
+    case kStandinPlistXML: return xmlVerdict(data);
+    case kStandinPlistOpenStep: return standinOpenStepTooDeep(bytes, length, kStandinMaxDepth);
+    // GNUstep's own serialisation, which no Mac reads as a property list.
+    case kStandinPlistGNUstepBinary: return kPlistBroken;
   }
-  return NO;
-}
-
-static uint64_t bigEndian(const unsigned char* p, unsigned size) {
-  uint64_t value = 0;
-  unsigned i;
-  for (i = 0; i < size; ++i) value = (value << 8) | p[i];
-  return value;
-}
-
-// One object on the walk through a binary plist: its references still to
-// follow.
-struct PlistFrame {
-  uint64_t object, refs, next, end;
-};
-
-struct BinaryPlist {
-  const unsigned char* bytes;
-  uint64_t table, count;
-  unsigned offsetSize, refSize;
-};
-
-// The frame of an object: arrays, sets and dictionaries have references
-// (a dictionary's keys, then its values); everything else has none.
-static void plistFrame(const struct BinaryPlist* plist, uint64_t object, struct PlistFrame* frame) {
-  const unsigned char* p = plist->bytes;
-  uint64_t at = bigEndian(p + plist->table + object * plist->offsetSize, plist->offsetSize);
-  frame->object = object;
-  frame->refs = frame->next = frame->end = 0;
-  if (at >= plist->table) return;
-  unsigned kind = p[at] >> 4, info = p[at] & 0xf;
-  if (kind != 0xa && kind != 0xc && kind != 0xd) return;
-  uint64_t pos = at + 1, count = info;
-  if (info == 0xf) {
-    if (pos >= plist->table || (p[pos] >> 4) != 0x1) return;
-    unsigned size = 1u << (p[pos] & 0x3);
-    if (pos + 1 + size > plist->table) return;
-    count = bigEndian(p + pos + 1, size);
-    pos += 1 + size;
-  }
-  if (kind == 0xd) {
-    if (count > UINT64_MAX / 2) return;
-    count *= 2;
-  }
-  if (count > (plist->table - pos) / plist->refSize) return;
-  frame->refs = pos;
-  frame->end = count;
-}
-
-// Binary plists: the object graph from the top object, depth-first without
-// recursion; a cycle counts as too deep. Malformed tables are left to GNUstep.
-static BOOL binaryTooDeep(NSData* data) {
-  const unsigned char* p = [data bytes];
-  NSUInteger n = [data length];
-  if (n < 8 + 32 || memcmp(p, "bplist00", 8) != 0) return NO;
-  const unsigned char* trailer = p + n - 32;
-  struct BinaryPlist plist;
-  plist.bytes = p;
-  plist.offsetSize = trailer[6];
-  plist.refSize = trailer[7];
-  plist.count = bigEndian(trailer + 8, 8);
-  plist.table = bigEndian(trailer + 24, 8);
-  uint64_t top = bigEndian(trailer + 16, 8);
-  if (plist.offsetSize < 1 || plist.offsetSize > 8 || plist.refSize < 1 || plist.refSize > 8) return NO;
-  if (plist.count == 0 || plist.count > n || top >= plist.count || plist.table > n - 32 ||
-      plist.count > (n - 32 - plist.table) / plist.offsetSize) return NO;
-
-  unsigned char* state = calloc((size_t)plist.count, 1);  // 0 new, 1 on the path, 2 done
-  uint32_t* depth = calloc((size_t)plist.count, sizeof *depth);
-  if (state == NULL || depth == NULL) {
-    free(state);
-    free(depth);
-    return NO;
-  }
-  struct PlistFrame path[kMaxDepth + 1];
-  unsigned level = 0;
-  BOOL deep = NO;
-  plistFrame(&plist, top, &path[0]);
-  state[top] = 1;
-  for (;;) {
-    struct PlistFrame* frame = &path[level];
-    if (frame->next == frame->end) {
-      state[frame->object] = 2;
-      if (level == 0) break;
-      --level;
-      uint32_t below = depth[frame->object] + 1;
-      if (below > depth[path[level].object]) depth[path[level].object] = below;
-      continue;
-    }
-    uint64_t child = bigEndian(p + frame->refs + frame->next * plist.refSize, plist.refSize);
-    ++frame->next;
-    if (child >= plist.count) continue;
-    if (state[child] == 1) {
-      deep = YES;
-      break;
-    }
-    if (state[child] == 2) {
-      if (level + 1 + depth[child] > kMaxDepth) {
-        deep = YES;
-        break;
-      }
-      if (depth[child] + 1 > depth[frame->object]) depth[frame->object] = depth[child] + 1;
-      continue;
-    }
-    if (level + 1 > kMaxDepth) {
-      deep = YES;
-      break;
-    }
-    ++level;
-    plistFrame(&plist, child, &path[level]);
-    state[child] = 1;
-  }
-  free(state);
-  free(depth);
-  return deep;
+  return kPlistFine;
 }
 
 typedef id (*JSONParse)(id, SEL, NSData*, NSUInteger, NSError**);
 static JSONParse originalJSONObject = NULL;
 
 static id standinJSONObject(id self, SEL _cmd, NSData* data, NSUInteger options, NSError** error) {
-  if (data != nil && textTooDeep(data, NO)) {
+  if (data != nil && standinJSONTooDeep([data bytes], [data length], kStandinMaxDepth)) {
     if (error != NULL) *error = tooDeep();
     return nil;
   }
@@ -238,8 +132,13 @@ static PlistParse originalPropertyList = NULL;
 
 static id standinPropertyList(id self, SEL _cmd, NSData* data, NSUInteger options,
                               NSPropertyListFormat* format, NSError** error) {
-  if (data != nil && (binaryTooDeep(data) || textTooDeep(data, YES))) {
-    if (error != NULL) *error = tooDeep();
+  int verdict = data != nil && [data length] > 0 ? plistVerdict(data) : kPlistFine;
+  if (verdict != kPlistFine) {
+    // A binary plist whose objects run past its data: macOS's words.
+    if (error != NULL) {
+      *error = verdict == kPlistDeep ? tooDeep()
+          : refusal(@"The data couldn't be read because it isn't in the correct format.");
+    }
     return nil;
   }
   @try {

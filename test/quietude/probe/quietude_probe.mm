@@ -1,8 +1,11 @@
-// Test-only addon: each MontereyQuietude operation as an export. Only stores
-// of the right shape may be given to it: it has no guard of its own.
+// Test-only addon: each MontereyQuietude operation as an export, and the
+// property-list decoding the other readers use. Only stores of the right
+// shape may be given to it: it has no guard of its own.
 #import <Foundation/Foundation.h>
 
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 #include "napi_utils.h"
 #include "napi_utils/autorelease_pool.h"
@@ -33,6 +36,36 @@ NAPI_UTILS_METHOD(ReadJSONData) {
   std::string path = napi_utils::get_string(info, 0);
   napi_utils::AutoreleasePool pool;
   return Result::String(text([MontereyQuietude readJSONData:[NSString stringWithUTF8String:path.c_str()]]));
+}
+
+// How many containers deep a decoded value nests (0 for a leaf), walked
+// without recursion: the value may be hundreds of levels deep.
+static size_t nesting(id top) {
+  size_t deepest = 0;
+  std::vector<std::pair<id, size_t>> todo(1, std::make_pair(top, size_t(0)));
+  while (!todo.empty()) {
+    std::pair<id, size_t> item = todo.back();
+    todo.pop_back();
+    NSEnumerator* e = nil;
+    if ([item.first isKindOfClass:[NSArray class]]) e = [item.first objectEnumerator];
+    if ([item.first isKindOfClass:[NSDictionary class]]) e = [item.first objectEnumerator];
+    if (e == nil) continue;
+    if (item.second + 1 > deepest) deepest = item.second + 1;
+    for (id child = [e nextObject]; child != nil; child = [e nextObject]) todo.push_back(std::make_pair(child, item.second + 1));
+  }
+  return deepest;
+}
+
+// The property list in a file as the readers decode it: "depth N" for what
+// it decodes to, or "nil: " and the error's description.
+NAPI_UTILS_METHOD(DecodePropertyList) {
+  std::string path = napi_utils::get_string(info, 0);
+  napi_utils::AutoreleasePool pool;
+  NSData* data = [NSData dataWithContentsOfFile:[[NSString stringWithUTF8String:path.c_str()] stringByExpandingTildeInPath]];
+  NSError* error = nil;
+  id plist = [NSPropertyListSerialization propertyListWithData:data options:0 format:NULL error:&error];
+  if (plist == nil) return Result::String(std::string("nil: ") + (error == nil ? "no error" : [[error localizedDescription] UTF8String]));
+  return Result::String("depth " + std::to_string(nesting(plist)));
 }
 
 NAPI_UTILS_METHOD(EnabledByAssertion) {
@@ -68,6 +101,7 @@ static const napi_utils::Export exports[] = {
     NAPI_UTILS_EXPORT(ReadJSONData),       NAPI_UTILS_EXPORT(EnabledByAssertion),
     NAPI_UTILS_EXPORT(EnabledBySchedule),  NAPI_UTILS_EXPORT(AllowedForBundleId),
     NAPI_UTILS_EXPORT(ThrowNative),        NAPI_UTILS_EXPORT(RaisePlatform),
+    NAPI_UTILS_EXPORT(DecodePropertyList),
 };
 
 Napi::Object Initialize(Napi::Env env, Napi::Object target) {
