@@ -8,7 +8,8 @@ using napi_utils::Result;
 KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what) {
   KeyAddress key;
   int32_t low = napi_utils::low32(napi_utils::get_number(info, 0));
-  key.root = reinterpret_cast<HKEY>(static_cast<intptr_t>(low));
+  // The predefined roots are numbers to JavaScript and handles to the system.
+  key.root = reinterpret_cast<HKEY>(static_cast<intptr_t>(low));  // NOLINT(performance-no-int-to-ptr)
   key.subKey = systemNameArgument(info, 1);
   if (what & kFlags) key.flags = napi_utils::get_number(info, 2);
   key.belowRoot = (what & kBelowRoot) != 0;
