@@ -10,10 +10,13 @@ async function run(ctx) {
     const child = spawn('sleep', ['30'], { stdio: 'ignore' });
     try {
       ctx.show(`pomerine (library version ${version}): SetPriority on child ${child.pid}, then on pid 4194305`);
+      ctx.expect('pid 4194305 is above any pid Linux hands out: its call answers "getpriority ERROR: No such process"');
       ctx.scenario({
         addon: path.join(ctx.ROOT, 'build', `linux-v${version}`, 'pomerine.node'),
         env: { DEBUG: 'napi' },
-        scenario: `(addon, record) => { record(addon.SetPriority(${child.pid})); record(addon.SetPriority(4194305)); }`,
+        scenario: `(addon, record) => {
+          for (const pid of [${child.pid}, 4194305]) record(\`SetPriority(\${pid})\`), record(addon.SetPriority(pid));
+        }`,
       });
       process.stdout.write(`(the child's priority is now ${os.getPriority(child.pid)})\n`);
     } finally {

@@ -31,7 +31,10 @@ async function run(ctx) {
       }
       ctx.scenario({
         addon,
-        scenario: (quietude, record) => record(quietude.GetQuietude()),
+        scenario: (quietude, record) => {
+          record('GetQuietude()');
+          record(quietude.GetQuietude());
+        },
         env: {
           DEBUG: 'quietude', HOME: home, TZ: 'UTC',
           MACOS_STANDIN_VERSION: '12.6.0', MACOS_STANDIN_BUNDLE_ID: BUNDLE, ...clock,

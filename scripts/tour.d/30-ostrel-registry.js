@@ -1,7 +1,7 @@
 'use strict';
-// ostrel's registry under Wine: create a key, write and read values, list
-// subkeys, save the key to a hive file, load it elsewhere, unload it and
-// delete the tree, printing what each call returns.
+// ostrel's registry under Wine: create keys, write and read values, list
+// subkeys, delete one key, save the key to a hive file, load it elsewhere,
+// unload it and delete the tree, printing what each call returns.
 const fs = require('fs');
 const path = require('path');
 
@@ -14,6 +14,7 @@ async function run(ctx) {
   }
   const wine = require('../../test/hosts/wine');
   const hive = wine.toHostPath(path.join(wine.prefix().dir, 'tour.hiv'));
+  process.stdout.write('(starting a Wine prefix for the tour: a few seconds on the first run)\n');
   try {
     ctx.scenario({
       addon,
@@ -23,17 +24,26 @@ async function run(ctx) {
         const HKCU = 0x80000001;
         const HKU = 0x80000003;
         const key = 'Software\\OstrelTour';
-        record(a.CreateRegistryKey(HKCU, `${key}\\Child`, 0));
-        record(a.SetRegistryKeyValue(HKCU, key, 0, 'greeting', 'hello', 1));
-        record(a.SetRegistryKeyValue(HKCU, key, 0, 'answer', 42, 4));
-        record(a.GetRegistryKeyValues(HKCU, key, 0));
-        record(a.GetSubkeys(HKCU, key));
-        record(a.SaveRegistryKey(HKCU, key, 0, process.env.HIVE));
-        record(a.LoadHive(HKU, 'OstrelTourHive', process.env.HIVE));
-        record(a.GetRegistryKeyValues(HKU, 'OstrelTourHive', 0));
-        record(a.UnloadHive(HKU, 'OstrelTourHive'));
-        record(a.DeleteRegistryKeyTree(HKCU, key));
-        record(a.IsRegistryKeyExists(HKCU, key, 0));
+        const hive = process.env.HIVE;
+        // Each call's text, then what it answered.
+        const call = (text, run) => {
+          record(text);
+          record(run());
+        };
+        call(`CreateRegistryKey(HKCU, "${key}\\Child", 0)`, () => a.CreateRegistryKey(HKCU, `${key}\\Child`, 0));
+        call(`CreateRegistryKey(HKCU, "${key}\\Spare", 0)`, () => a.CreateRegistryKey(HKCU, `${key}\\Spare`, 0));
+        call(`SetRegistryKeyValue(HKCU, "${key}", 0, "greeting", "hello", REG_SZ)`, () => a.SetRegistryKeyValue(HKCU, key, 0, 'greeting', 'hello', 1));
+        call(`SetRegistryKeyValue(HKCU, "${key}", 0, "answer", 42, REG_DWORD)`, () => a.SetRegistryKeyValue(HKCU, key, 0, 'answer', 42, 4));
+        call(`GetRegistryKeyValues(HKCU, "${key}", 0)`, () => a.GetRegistryKeyValues(HKCU, key, 0));
+        call(`GetSubkeys(HKCU, "${key}")`, () => a.GetSubkeys(HKCU, key));
+        call(`DeleteRegistryKey(HKCU, "${key}\\Spare", 0)`, () => a.DeleteRegistryKey(HKCU, `${key}\\Spare`, 0));
+        call(`GetSubkeys(HKCU, "${key}")`, () => a.GetSubkeys(HKCU, key));
+        call(`SaveRegistryKey(HKCU, "${key}", 0, "${hive}")`, () => a.SaveRegistryKey(HKCU, key, 0, hive));
+        call(`LoadHive(HKU, "OstrelTourHive", "${hive}")`, () => a.LoadHive(HKU, 'OstrelTourHive', hive));
+        call('GetRegistryKeyValues(HKU, "OstrelTourHive", 0)', () => a.GetRegistryKeyValues(HKU, 'OstrelTourHive', 0));
+        call('UnloadHive(HKU, "OstrelTourHive")', () => a.UnloadHive(HKU, 'OstrelTourHive'));
+        call(`DeleteRegistryKeyTree(HKCU, "${key}")`, () => a.DeleteRegistryKeyTree(HKCU, key));
+        call(`IsRegistryKeyExists(HKCU, "${key}", 0)`, () => a.IsRegistryKeyExists(HKCU, key, 0));
       },
     });
   } finally {

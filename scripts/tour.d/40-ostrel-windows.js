@@ -1,7 +1,8 @@
 'use strict';
 // ostrel's windows, focus, jump list and process functions under Wine with
 // Xvfb as the display: open a window (the test helper), find it, change and
-// restore it, force the focus onto it with the trace shown, set a jump list
+// restore it, bring it to the foreground, force the focus onto it from
+// behind another process's window with the trace shown, set a jump list
 // (Wine's shell links; the COM double stands in for the destination list),
 // raise a child's priority class and print the logon SID.
 const util = require('util');
@@ -13,6 +14,8 @@ async function run(ctx) {
     process.stdout.write(`${ui.lane.skip}; skipped\n`);
     return;
   }
+  process.stdout.write('(starting a Wine prefix and a virtual display: a few seconds on the first run)\n');
+  ctx.expect('SetPriority(0) names no process: it answers "OpenProcess ERROR: " with the system\'s text');
   try {
     const r = await ui.runCases((addon, record, require, helper, paths) => {
       helper.registerDouble(paths.double);
@@ -29,6 +32,7 @@ async function run(ctx) {
       const w = step('a window of class OstrelTour (test helper)', () => helper.createWindow('OstrelTour', true));
       step('FindWindowEx(0, 0, "OstrelTour")', () => addon.FindWindowEx(0, 0, 'OstrelTour'));
       step('IsWindowVisible(w)', () => addon.IsWindowVisible(w));
+      step('SetForegroundWindow(w)', () => addon.SetForegroundWindow(w));
       step('SetWindowLongPtrW(w, GWLP_USERDATA, 42)', () => addon.SetWindowLongPtrW(w, -21, 42));
       step('EnableWindow(w, false)', () => addon.EnableWindow(w, false));
       step('the window as the helper sees it', () => helper.state(w));

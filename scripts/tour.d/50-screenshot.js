@@ -20,13 +20,17 @@ async function run(ctx) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tour-screenshot-'));
     const whole = path.join(dir, 'screen.png');
     const part = path.join(dir, 'part.png');
-    process.stdout.write(`Capture(0, 0, 0, 0, ${JSON.stringify(whole)}) and Capture(100, 50, 0, 300, ...), DEBUG=screenshot\n`);
+    ctx.expect('the third capture names a folder that does not exist: it writes no file, answers null and logs "Failed to create CGImageDestination for /nonexistent-dir/shot.png"');
     ctx.scenario({
       addon,
       scenario: (a, record) => {
-        record(a.Capture(0, 0, 0, 0, process.env.WHOLE));
-        record(a.Capture(100, 50, 0, 300, process.env.PART));
-        record(a.Capture(10, 10, 200, 100, '/nonexistent-dir/shot.png'));
+        const call = (text, run) => {
+          record(text);
+          record(run());
+        };
+        call(`Capture(0, 0, 0, 0, ${JSON.stringify(process.env.WHOLE)})`, () => a.Capture(0, 0, 0, 0, process.env.WHOLE));
+        call(`Capture(100, 50, 0, 300, ${JSON.stringify(process.env.PART)})`, () => a.Capture(100, 50, 0, 300, process.env.PART));
+        call('Capture(10, 10, 200, 100, "/nonexistent-dir/shot.png")', () => a.Capture(10, 10, 200, 100, '/nonexistent-dir/shot.png'));
       },
       env: { DEBUG: 'screenshot', DISPLAY: xvfb.display, WHOLE: whole, PART: part },
     });

@@ -8,7 +8,9 @@ using napi_utils::Result;
 KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what) {
   KeyAddress key;
   int32_t low = napi_utils::low32(napi_utils::get_number(info, 0));
-  key.root = reinterpret_cast<HKEY>(static_cast<intptr_t>(low));
+  // A root is a number to JavaScript and a handle to the system; refusal()
+  // lets only the predefined ones reach a system call.
+  key.root = reinterpret_cast<HKEY>(static_cast<intptr_t>(low));  // NOLINT(performance-no-int-to-ptr)
   key.subKey = systemNameArgument(info, 1);
   if (what & kFlags) key.flags = napi_utils::get_number(info, 2);
   key.belowRoot = (what & kBelowRoot) != 0;

@@ -104,7 +104,8 @@ std::wstring systemNameArgument(const Napi::CallbackInfo& info, unsigned int ind
 
 HWND windowArgument(const Napi::CallbackInfo& info, unsigned int index) {
   long long value = napi_utils::get_number(info, index);
-  return reinterpret_cast<HWND>(static_cast<intptr_t>(value));
+  // The caller's number is the window handle itself (HWNDs are numbers to JavaScript).
+  return reinterpret_cast<HWND>(static_cast<intptr_t>(value));  // NOLINT(performance-no-int-to-ptr)
 }
 
 std::string checkWindow(HWND window) {

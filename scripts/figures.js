@@ -1,0 +1,93 @@
+#!/usr/bin/env node
+'use strict';
+// npm run figures: every figure the docs quote, from one run, into
+// docs/figures.md with the command, the date, the commit and the machine.
+// The other pages link to it rather than copy a number.
+//   node scripts/figures.js [--no-bench]
+// It gathers the built binaries into a scratch folder (stripped, as a
+// release ships them), reads their sizes and the tarballs' sizes from a
+// scratch pack, and runs every benchmark (npm run bench) once, keeping each
+// one's output as it printed it. Build first (bash scripts/build.sh).
+const fs = require('fs');
+const os = require('os');
+const path = require('path');
+const { execFileSync } = require('child_process');
+
+const ROOT = path.join(__dirname, '..');
+const OUT = path.join(ROOT, 'docs', 'figures.md');
+const run = (file, args, options = {}) => execFileSync(file, args, { cwd: ROOT, encoding: 'utf8', maxBuffer: 256 << 20, ...options });
+const bytes = (n) => `${n.toLocaleString('en-US')} B`;
+
+// [{ file, built, stripped }] of every binary this machine built for a package.
+function binaries(scratch) {
+  const to = path.join(scratch, 'prebuilds');
+  const symbols = path.join(scratch, 'symbols');
+  run(process.execPath, ['scripts/gather-prebuilds.js', '--to', to, '--symbols', symbols]);
+  const found = [];
+  for (const pkg of fs.readdirSync(to).sort()) {
+    const dir = path.join(to, pkg, 'prebuilds');
+    if (!fs.existsSync(dir)) continue;
+    for (const target of fs.readdirSync(dir).sort()) {
+      for (const name of fs.readdirSync(path.join(dir, target))) {
+        const built = path.join(symbols, pkg, target, name);
+        found.push({
+          file: `${pkg}/prebuilds/${target}/${name}`,
+          built: fs.existsSync(built) ? fs.statSync(built).size : null,
+          stripped: fs.statSync(path.join(dir, target, name)).size,
+        });
+      }
+    }
+  }
+  return { found, to };
+}
+
+function tarballs(prebuilds, scratch) {
+  const out = path.join(scratch, 'dist');
+  run(process.execPath, ['scripts/pack.js', '--prebuilds', prebuilds, '--out', out]);
+  return fs.readdirSync(out).filter((f) => f.endsWith('.tgz')).sort().map((f) => ({ file: f, size: fs.statSync(path.join(out, f)).size }));
+}
+
+function main(argv) {
+  const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'figures-'));
+  try {
+    const when = new Date().toISOString().slice(0, 10);
+    const commit = run('git', ['rev-parse', '--short', 'HEAD']).trim();
+    const machine = `${os.cpus().length} cores, ${Math.round(os.totalmem() / 2 ** 30)} GiB, ${os.type()} ${os.arch()}, node ${process.version}`;
+    const { found, to } = binaries(scratch);
+    const packed = tarballs(to, scratch);
+    const bench = argv.includes('--no-bench') ? null : run(process.execPath, ['bench/run.js']);
+    const page = [
+      '# Figures',
+      '',
+      'Every size, count, time and ratio the README and the other pages quote lives here, from one run',
+      `of \`npm run figures\` (\`node scripts/figures.js\`) on ${when}, at commit ${commit}, on ${machine}.`,
+      'The machine is shared and busy: read the benchmarks as the ratios against their baselines in the',
+      'same run, which each prints beside its own spread. Run it again after a change; other pages link',
+      'here rather than copy a figure.',
+      '',
+      '## Binaries',
+      '',
+      'Each package binary this machine builds, as built (with symbols) and as a release ships it',
+      '(stripped by `scripts/gather-prebuilds.js`), and the packed tarballs (`scripts/pack.js`, with',
+      'the binaries this machine built).',
+      '',
+      '| Binary | As built | Shipped (stripped) |',
+      '|---|---|---|',
+      ...found.map((b) => `| \`${b.file}\` | ${b.built === null ? '-' : bytes(b.built)} | ${bytes(b.stripped)} |`),
+      '',
+      '| Tarball | Size |',
+      '|---|---|',
+      ...packed.map((t) => `| \`${t.file}\` | ${bytes(t.size)} |`),
+      '',
+    ];
+    if (bench) {
+      page.push('## Benchmarks', '', 'The output of `npm run bench` (`node bench/run.js`), each benchmark under its file name:', '', '```', bench.trimEnd(), '```', '');
+    }
+    fs.writeFileSync(OUT, `${page.join('\n')}`);
+    process.stdout.write(`figures: wrote ${path.relative(ROOT, OUT)}\n`);
+  } finally {
+    fs.rmSync(scratch, { recursive: true, force: true });
+  }
+}
+
+main(process.argv.slice(2));
