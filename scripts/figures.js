@@ -3,11 +3,13 @@
 // npm run figures: every figure the docs quote, from one run, into
 // docs/figures.md with the command, the date, the commit and the machine.
 // The other pages link to it rather than copy a number.
-//   node scripts/figures.js [--no-bench]
+//   node scripts/figures.js [--no-bench] [--no-tests]
 // It gathers the built binaries into a scratch folder (stripped, as a
 // release ships them), reads their sizes and the tarballs' sizes from a
-// scratch pack, and runs every benchmark (npm run bench) once, keeping each
-// one's output as it printed it. Build first (bash scripts/build.sh).
+// scratch pack, runs the test command on what is built (bash scripts/test.sh
+// --no-build) for its counts and times per Node line, and runs every
+// benchmark (npm run bench) once, keeping each one's output as it printed
+// it. Build first (bash scripts/test.sh builds everything).
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
@@ -47,6 +49,27 @@ function tarballs(prebuilds, scratch) {
   return fs.readdirSync(out).filter((f) => f.endsWith('.tgz')).sort().map((f) => ({ file: f, size: fs.statSync(path.join(out, f)).size }));
 }
 
+// Each runner's heading ("test: node 22.24.0 (...): every suite, 48 suite
+// file(s)") with its summary (tests, pass, fail, skipped, duration_ms).
+function testRuns() {
+  const started = Date.now();
+  let out;
+  try {
+    out = run('bash', ['scripts/test.sh', '--no-build'], { stdio: ['ignore', 'pipe', 'pipe'] });
+  } catch (error) {
+    throw new Error(`figures: the test command failed; figures are taken from a passing run\n${String(error.stdout).slice(-4000)}`);
+  }
+  const wall = Math.round((Date.now() - started) / 1000);
+  const runs = [];
+  for (const line of out.split('\n')) {
+    const head = line.match(/^test: node (\S+) \([^)]*\): (.*)$/);
+    if (head) runs.push({ node: head[1], what: head[2] });
+    const count = line.match(/^(?:#|ℹ) (tests|pass|fail|skipped|duration_ms) ([\d.]+)$/);
+    if (count && runs.length) runs[runs.length - 1][count[1]] = Number(count[2]);
+  }
+  return { runs, wall };
+}
+
 function main(argv) {
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'figures-'));
   try {
@@ -55,6 +78,7 @@ function main(argv) {
     const machine = `${os.cpus().length} cores, ${Math.round(os.totalmem() / 2 ** 30)} GiB, ${os.type()} ${os.arch()}, node ${process.version}`;
     const { found, to } = binaries(scratch);
     const packed = tarballs(to, scratch);
+    const tests = argv.includes('--no-tests') ? null : testRuns();
     const bench = argv.includes('--no-bench') ? null : run(process.execPath, ['bench/run.js']);
     const page = [
       '# Figures',
@@ -80,6 +104,19 @@ function main(argv) {
       ...packed.map((t) => `| \`${t.file}\` | ${bytes(t.size)} |`),
       '',
     ];
+    if (tests) {
+      page.push(
+        '## The test command',
+        '',
+        `\`bash scripts/test.sh --no-build\` on what was built: ${tests.wall} s of wall time in all. Skipped cases are`,
+        'those whose expectation holds on real Windows or a real Mac only.',
+        '',
+        '| Node | Suites | Tests | Passed | Failed | Skipped | Time |',
+        '|---|---|---|---|---|---|---|',
+        ...tests.runs.map((r) => `| ${r.node} | ${r.what} | ${r.tests} | ${r.pass} | ${r.fail} | ${r.skipped} | ${Math.round(r.duration_ms / 1000)} s |`),
+        '',
+      );
+    }
     if (bench) {
       page.push('## Benchmarks', '', 'The output of `npm run bench` (`node bench/run.js`), each benchmark under its file name:', '', '```', bench.trimEnd(), '```', '');
     }
