@@ -126,9 +126,17 @@ function next() {
     return;
   }
   running = waiting.shift();
-  if (worker === null) worker = startWorker();
-  worker.ref();
-  worker.postMessage({ id: running.id, args: running.args });
+  try {
+    if (worker === null) worker = startWorker();
+    worker.ref();
+    worker.postMessage({ id: running.id, args: running.args });
+  } catch (error) {
+    // No thread could be started (resources): this call fails, the next tries again.
+    const call = running;
+    running = null;
+    call.reject(notWritten(call.args[4], `no capture thread could be started (${error.message})`, error));
+    next();
+  }
 }
 
 function capture(x, y, width, height, path) {

@@ -310,6 +310,30 @@ describe('screenshot capture() cut short', onlyOn('gnustep', 'runs on a private 
     ...[0, 5, 15, 40].map((ms) => ['the calling worker is terminated', ms]),
   ];
   for (const build of threadBuilds()) {
+    // The package's worker may still be loading the binary when the worker
+    // that called capture() is terminated: the load is then refused, and the
+    // refusal must not end the host.
+    it(`${build.name}: workers terminated while their capture thread loads the binary leave the host running`, () => {
+      const dir = fs.mkdtempSync(path.join(work, `${build.name}-load-`));
+      const r = run(build, async (screenshot, require) => {
+        const { Worker } = require('worker_threads');
+        const { join } = require('path');
+        for (let i = 0; i < 40; i++) {
+          const worker = new Worker(`
+            const { workerData } = require('worker_threads');
+            require(workerData.pkg).capture(0, 0, 4, 4, workerData.file).catch(() => {});`,
+          { eval: true, stdout: true, stderr: true, workerData: { pkg: process.env.PACKAGE, file: join(process.env.DIR, `w${i}.png`) } });
+          worker.on('error', () => {});
+          await new Promise((resolve) => setTimeout(resolve, i % 20));
+          await worker.terminate();
+        }
+        return screenshot.capture(0, 0, 4, 4, join(process.env.DIR, 'after.png'));
+      }, { DISPLAY: big.display, DIR: dir });
+      assert.strictEqual(r.signal, null, r.stderr.slice(-2000));
+      assert.strictEqual(r.status, 0, r.stderr.slice(-2000));
+      assert.deepStrictEqual([r.failure, r.answer], [null, path.join(dir, 'after.png')]);
+    });
+
     it(`${build.name}: the old file or the whole picture`, () => {
       const old = Buffer.alloc(50000, 0x41);
       for (const [how, ms] of CASES) {

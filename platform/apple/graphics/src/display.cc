@@ -7,7 +7,10 @@
 // process holds one connection, which every thread shares (XCB connections
 // are safe to use from several threads at once): it is made under a lock on
 // first use and made again, under the same lock, once it broke or DISPLAY
-// names another display. One connection means that libXau's file-name
+// names another display. Its requests go one at a time: with several
+// threads waiting for replies on one connection when the server went away,
+// libxcb 1.15 left one of them spinning in xcb_wait_for_reply and the others
+// waiting for ever. One connection means that libXau's file-name
 // buffer (static, unguarded; xcb_connect fills it from XAUTHORITY or HOME)
 // is only ever touched under that lock, and that an X server which resets
 // when its last client leaves does not reset between two captures.
@@ -49,9 +52,14 @@ class Display {
   // Null when the connection was never usable.
   const xcb_screen_t* screen() const { return screen_; }
   bool broken() const { return xcb_connection_has_error(connection_) != 0; }
+  // Held from a request until its reply is in.
+  std::mutex& requests() { return requests_; }
   // Reads what the server sent unasked (nothing is asked for but errors of
-  // no request of ours), which is where a closed connection shows.
-  void poll() const {
+  // no request of ours), which is where a closed connection shows; left to
+  // the request in flight when there is one (it sees the loss itself).
+  void poll() {
+    std::unique_lock<std::mutex> idle(requests_, std::try_to_lock);
+    if (!idle.owns_lock()) return;
     while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
   }
 
@@ -60,6 +68,7 @@ class Display {
   int screenNumber_ = 0;
   xcb_connection_t* connection_;
   const xcb_screen_t* screen_ = nullptr;
+  std::mutex requests_;
 };
 
 // The lock and the connection live as long as the process and are never
@@ -254,13 +263,17 @@ extern "C" CGImageRef CGDisplayCreateImageForRect(CGDirectDisplayID id, CGRect r
   const size_t width = static_cast<size_t>(right - left);
   const size_t height = static_cast<size_t>(bottom - top);
 
-  xcb_get_image_cookie_t cookie =
-      xcb_get_image(connection->get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(left),
-                    static_cast<int16_t>(top), static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u);
-  // A request the server refuses answers an error, a lost server neither.
-  xcb_generic_error_t* error = nullptr;
-  xcb_get_image_reply_t* reply = xcb_get_image_reply(connection->get(), cookie, &error);
-  std::free(error);
+  xcb_get_image_reply_t* reply = nullptr;
+  {
+    std::lock_guard<std::mutex> alone(connection->requests());
+    xcb_get_image_cookie_t cookie =
+        xcb_get_image(connection->get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(left),
+                      static_cast<int16_t>(top), static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u);
+    // A request the server refuses answers an error, a lost server neither.
+    xcb_generic_error_t* error = nullptr;
+    reply = xcb_get_image_reply(connection->get(), cookie, &error);
+    std::free(error);
+  }
   if (reply == nullptr) {
     // The next call makes a new connection.
     if (connection->broken())
