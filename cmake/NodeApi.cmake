@@ -11,8 +11,12 @@ endforeach()
 
 add_library(node_api INTERFACE)
 target_include_directories(node_api SYSTEM INTERFACE "${NODE_API_HEADERS_DIR}" "${NODE_ADDON_API_DIR}")
-# Exceptions on: readers and builders throw Napi::Error to the frame.
-target_compile_definitions(node_api INTERFACE NAPI_VERSION=8 NODE_ADDON_API_CPP_EXCEPTIONS)
+# Exceptions on: readers and builders throw Napi::Error to the frame. An error
+# that cannot be thrown into JavaScript because the environment is going away
+# (a worker terminated while it loads an addon or runs an export) is dropped
+# rather than thrown again out of the callback, which ended the host.
+target_compile_definitions(node_api INTERFACE NAPI_VERSION=8 NODE_ADDON_API_CPP_EXCEPTIONS
+  NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS)
 if(MSVC)
   # MSVC (checked by the Windows job only): Node-API declared dllimport, as
   # for any addon, so the linker binds it through node.exe's import library

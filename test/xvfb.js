@@ -58,15 +58,21 @@ function pixelOffset(file) {
 //   display:     a display number to use instead of a free one (a restart)
 //   framebuffer: keep the screen in a file, so paint() can set every pixel
 //                (bgrx: width * height * 4 bytes, blue, green, red, unused)
-function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, framebuffer = false } = {}) {
+//   reset:       reset the server whenever its last client leaves (the X
+//                default; every other run keeps it with -noreset)
+//   log:         a file for the server's own output, with a line for each
+//                client that connects or leaves (-audit 4)
+function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, framebuffer = false, reset = false, log } = {}) {
   installCleanup();
   const fbdir = framebuffer ? fs.mkdtempSync(path.join(os.tmpdir(), 'xvfb-fb-')) : null;
   const args = [...(display !== undefined ? [`:${display}`] : []), '-displayfd', '3',
-    '-screen', '0', `${width}x${height}x${depth}`, '-nolisten', 'tcp', '-noreset',
-    ...(fbdir ? ['-fbdir', fbdir] : [])];
+    '-screen', '0', `${width}x${height}x${depth}`, '-nolisten', 'tcp', ...(reset ? [] : ['-noreset']),
+    ...(fbdir ? ['-fbdir', fbdir] : []), ...(log ? ['-audit', '4'] : [])];
+  const output = log ? fs.openSync(log, 'a') : 'ignore';
   const removeFbdir = () => { if (fbdir) fs.rmSync(fbdir, { recursive: true, force: true }); };
   return new Promise((resolve, reject) => {
-    const child = spawn('Xvfb', args, { stdio: ['ignore', 'ignore', 'ignore', 'pipe'], detached: false });
+    const child = spawn('Xvfb', args, { stdio: ['ignore', 'ignore', output, 'pipe'], detached: false });
+    if (log) fs.closeSync(output);
     const exited = new Promise((done) => child.on('exit', () => done()));
     let text = '';
     const fail = (error) => {

@@ -31,15 +31,60 @@ const HEIGHT = 800;
 
 let xvfb;
 let work;
+// A small file system of the suite's own (a tmpfs, as root), to fill.
+let full;
 before(async () => {
   xvfb = await startXvfb({ width: WIDTH, height: HEIGHT });
   drawPattern(xvfb.display, WIDTH, HEIGHT);
   work = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-test-'));
+  if (process.getuid && process.getuid() === 0) {
+    const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-full-'));
+    try {
+      execFileSync('mount', ['-t', 'tmpfs', '-o', 'size=1m,nr_inodes=64,mode=0755', 'tmpfs', dir], { stdio: 'ignore' });
+      full = dir;
+    } catch {
+      fs.rmdirSync(dir);
+    }
+  }
 });
 after(() => {
   if (xvfb) xvfb.stop();
   if (work) fs.rmSync(work, { recursive: true, force: true });
+  if (full) {
+    execFileSync('umount', ['-l', full]);
+    fs.rmdirSync(full);
+  }
 });
+
+// Uses up the space or the inodes of the file system under `base` (a file,
+// or files named base-N); the names it made, as readdir gives them.
+function fill(base, what) {
+  const made = [];
+  if (what === 'inodes') {
+    for (let i = 0; ; i++) {
+      try {
+        fs.writeFileSync(`${base}-${i}`, '');
+      } catch (error) {
+        if (error.code !== 'ENOSPC') throw error;
+        return made;
+      }
+      made.push(path.basename(`${base}-${i}`));
+    }
+  }
+  const fd = fs.openSync(base, 'w');
+  try {
+    for (const size of [65536, 4096, 1]) {
+      try {
+        for (;;) fs.writeSync(fd, Buffer.alloc(size));
+      } catch (error) {
+        if (error.code !== 'ENOSPC') throw error;
+      }
+    }
+  } finally {
+    fs.closeSync(fd);
+  }
+  return [path.basename(base)];
+}
 
 // Runs CALLS (a list of JavaScript argument lists, as source text) in one
 // child; every call's result is recorded.
@@ -182,21 +227,39 @@ for (const build of BUILDS) {
       const dir = fs.mkdtempSync(path.join(work, `${build.name}-rel-`));
       fs.mkdirSync(path.join(dir, 'sub'));
       fs.writeFileSync(path.join(dir, 'old.png'), Buffer.alloc(100000, 0x41));
+      fs.writeFileSync(path.join(dir, 'private.png'), 'old');
+      fs.chmodSync(path.join(dir, 'private.png'), 0o640);
+      fs.writeFileSync(path.join(dir, 'real.png'), 'old');
+      fs.symlinkSync('real.png', path.join(dir, 'link.png'));
       const r = runCalls(build, ['1, 2, 30, 40, "here.png"', '5, 6, 7, 8, "sub/../sub/there.png"',
-        '9, 9, 3, 3, "old.png"'], { CWD: dir });
+        '9, 9, 3, 3, "old.png"', '4, 4, 5, 5, "private.png"', '6, 6, 2, 2, "link.png"'], { CWD: dir });
       assert.strictEqual(r.failure, null);
       assert.deepStrictEqual(logged(r.stderr), []);
       assertPicture(path.join(dir, 'here.png'), [1, 2, 30, 40]);
       assertPicture(path.join(dir, 'sub', 'there.png'), [5, 6, 7, 8]);
       assertPicture(path.join(dir, 'old.png'), [9, 9, 3, 3]);
+      // The new file takes the old one's place with its permissions; a
+      // link is written through, as before, and stays a link.
+      assertPicture(path.join(dir, 'private.png'), [4, 4, 5, 5]);
+      assert.strictEqual(fs.statSync(path.join(dir, 'private.png')).mode & 0o777, 0o640);
+      assert.strictEqual(fs.readlinkSync(path.join(dir, 'link.png')), 'real.png');
+      assertPicture(path.join(dir, 'real.png'), [6, 6, 2, 2]);
+      // Nothing of the writing is left beside them.
+      assert.deepStrictEqual(fs.readdirSync(dir).sort(), ['here.png', 'link.png', 'old.png', 'private.png', 'real.png', 'sub']);
     });
 
-    it('logs a directory it may not write to', (t) => {
+    it('logs a directory, or a file, it may not write to, and leaves the file as it was', (t) => {
       const dir = fs.mkdtempSync(path.join(work, `${build.name}-ro-`));
       fs.chmodSync(dir, 0o555);
       fs.chmodSync(work, 0o755);
+      // A file it may not write, in a directory where it could make one.
+      const open = fs.mkdtempSync(path.join(work, `${build.name}-open-`));
+      fs.chmodSync(open, 0o777);
+      const kept = path.join(open, 'kept.png');
+      fs.writeFileSync(kept, 'old');
+      fs.chmodSync(kept, 0o444);
       const file = path.join(dir, 'x.png');
-      const calls = [`0, 0, 10, 10, ${q(file)}`];
+      const calls = [`0, 0, 10, 10, ${q(file)}`, `0, 0, 10, 10, ${q(kept)}`];
       let r;
       if (process.getuid && process.getuid() === 0) {
         // Root writes anywhere: run the child as nobody.
@@ -213,19 +276,53 @@ for (const build of BUILDS) {
         r = runCalls(build, calls);
       }
       assert.strictEqual(r.failure, null);
-      assert.deepStrictEqual(r.results, [null]);
-      assert.deepStrictEqual(logged(r.stderr), [`Failed to create CGImageDestination for ${file}`]);
+      assert.deepStrictEqual(r.results, [null, null]);
+      assert.deepStrictEqual(logged(r.stderr), [file, kept].map((f) => `Failed to create CGImageDestination for ${f}`));
       assert.ok(!fs.existsSync(file));
+      assert.strictEqual(fs.readFileSync(kept, 'utf8'), 'old');
+      assert.deepStrictEqual(fs.readdirSync(open), ['kept.png']);
     });
 
-    it('writes nothing and logs nothing without a display', () => {
+    it('writes nothing without a display, and says that it cannot reach it', () => {
       const file = path.join(work, `${build.name}-nodisplay.png`);
       const r = runCalls(build, [`0, 0, 0, 0, ${q(file)}`, `0, 0, 10, 10, ${q(file)}`], { DISPLAY: ':999' });
       assert.strictEqual(r.failure, null);
       assert.strictEqual(r.stdout, '');
       assert.deepStrictEqual(r.results, [null, null]);
       assert.deepStrictEqual(logged(r.stderr), []);
+      assert.deepStrictEqual(r.stderr.split('\n').filter(Boolean), Array(2).fill('X display :999 cannot be reached; the capture fails'));
       assert.ok(!fs.existsSync(file));
+    });
+
+    it('keeps the old file, byte for byte, when the file system is full', (t) => {
+      if (!full) return t.skip('needs root, to mount a small tmpfs');
+      // [case, the file there before (or none), what runs out, the line, what is there after]
+      const cases = [
+        ['over a file, no space for the new one', 'old', 'space', 'Failed to write image to %@', 'old'],
+        ['a new file, no space for it', null, 'space', 'Failed to write image to %@', null],
+        ['over a file, no inode for the new one', 'old', 'inodes', 'Failed to create CGImageDestination for %@', 'old'],
+        ['over a file, room enough', 'old', null, null, 'picture'],
+      ];
+      const old = Buffer.alloc(20000, 0x41);
+      for (const [name, before, runsOut, line, after] of cases) {
+        const dir = fs.mkdtempSync(path.join(full, `${build.name}-`));
+        const file = path.join(dir, 'shot.png');
+        if (before) fs.writeFileSync(file, old);
+        try {
+          const filled = runsOut ? fill(path.join(dir, 'filler'), runsOut) : [];
+          const r = runCalls(build, [`0, 0, 0, 0, ${q(file)}`]);
+          assert.strictEqual(r.failure, null, name);
+          assert.deepStrictEqual(r.results, [null], name);
+          assert.deepStrictEqual(logged(r.stderr), line ? [line.replace('%@', file)] : [], name);
+          if (after === 'old') assert.deepStrictEqual(fs.readFileSync(file), old, name);
+          if (after === 'picture') assertPicture(file, [0, 0, WIDTH, HEIGHT]);
+          if (after === null) assert.ok(!fs.existsSync(file), name);
+          // No part of the new file is left behind.
+          assert.deepStrictEqual(fs.readdirSync(dir).sort(), [...(after ? ['shot.png'] : []), ...filled].sort(), name);
+        } finally {
+          fs.rmSync(dir, { recursive: true, force: true });
+        }
+      }
     });
   });
 }

@@ -27,8 +27,9 @@ const CASES = [
   // Most of a whole-screen capture is spent inside the image request.
   // Six kills: one lands between requests now and then, under load more often.
   { name: 'whole-screen captures, lost inside a request', rect: [0, 0, WIDTH, HEIGHT], kills: 6, up: 250, inRequest: true },
-  // A 1x1 capture is mostly connecting.
-  { name: '1x1 captures, lost while connecting', rect: [0, 0, 1, 1], kills: 12, up: 60 },
+  // A 1x1 capture spends little time in its request: most losses land
+  // between two captures, and the next one makes a new connection.
+  { name: '1x1 captures, lost mostly between them', rect: [0, 0, 1, 1], kills: 12, up: 60 },
 ];
 
 const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
@@ -100,10 +101,14 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
           assert.deepStrictEqual(after, [null, null, null]);
           // Some captures had an image (the create line for the missing
           // directory) and some had none; the layer notes each connection
-          // that broke while a capture was using it.
+          // that broke while a capture was using it, and each capture that
+          // found no server to connect to.
           const lines = r.stderr.split('\n');
           const created = lines.filter((l) => l.endsWith(`Failed to create CGImageDestination for ${lost}`)).length;
           const broken = lines.filter((l) => /^X connection to \S+ lost; the capture fails$/.test(l)).length;
+          const unreached = lines.filter((l) => /^X display \S+ cannot be reached; the capture fails$/.test(l)).length;
+          // Every capture without an image said why.
+          assert.strictEqual(broken + unreached, calls - created, `${broken} lost and ${unreached} unreached of ${calls - created} captures without an image`);
           assert.ok(created > 0 && created < calls, `${created} of ${calls} captures had an image`);
           // Where a kill lands is the machine's timing: only a capture that
           // spends its time inside the request is sure to be in one.

@@ -33,4 +33,20 @@ function drawPattern(display, width, height) {
   fs.rmSync(path.dirname(file), { recursive: true, force: true });
 }
 
-module.exports = { drawPattern, expected };
+// Where a decoded PNG differs from the pattern's rectangle [x, y, width,
+// height]: a sentence naming the first wrong pixel, or null.
+function mismatch(png, [x, y, width, height]) {
+  if (png.width !== width || png.height !== height) return `${png.width}x${png.height}, not ${width}x${height}`;
+  for (let row = 0; row < height; row++) {
+    for (let column = 0; column < width; column++) {
+      const got = png.pixel(column, row);
+      const want = expected(x + column, y + row);
+      if (got[0] !== want[0] || got[1] !== want[1] || got[2] !== want[2]) {
+        return `pixel (${column}, ${row}) is ${got}, screen (${x + column}, ${y + row}) shows ${want}`;
+      }
+    }
+  }
+  return null;
+}
+
+module.exports = { drawPattern, expected, mismatch };

@@ -24,7 +24,7 @@ const COMPILERS = ['g++', 'clang++', 'x86_64-w64-mingw32-g++-posix'].filter(avai
 // The definitions cmake/NodeApi.cmake gives every target.
 const baseFlags = (version) => [
   '-std=c++17', '-fsyntax-only', '-Wall', '-Wextra', '-Werror',
-  `-DNAPI_UTILS_VERSION=${version}`, '-DNAPI_VERSION=8', '-DNODE_ADDON_API_CPP_EXCEPTIONS',
+  `-DNAPI_UTILS_VERSION=${version}`, '-DNAPI_VERSION=8', '-DNODE_ADDON_API_CPP_EXCEPTIONS', '-DNODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS',
   '-I', UTILS,
   '-isystem', path.join(NODE_MODULES, 'node-api-headers', 'include'),
   '-isystem', path.join(NODE_MODULES, 'node-addon-api'),

@@ -1,7 +1,8 @@
 'use strict';
 // screenshot on worker threads: good and bad captures at once, workers that
-// load it, capture and end by themselves, and captures on the main thread
-// and two workers while the suite's own X server is killed and restarted.
+// load it, capture and end by themselves, captures on twelve workers while
+// the main thread changes HOME, and captures on the main thread and two
+// workers while the suite's own X server is killed and restarted.
 const { describe, it, before, after } = require('node:test');
 const assert = require('node:assert');
 const fs = require('fs');
@@ -28,12 +29,37 @@ const readerLines = (version) => [
   '[NAPI-UTILS] [screenshot/Capture] ERROR: Not a number (use 0 instead)',
 ];
 
+// Twelve workers making their first captures at once, and more, while the
+// main thread changes HOME (which the X connection's authority file is found
+// by) until every worker is done.
+const HOME_WORKERS = 12;
+const homeWorker = new Function('addon', 'require', 'index',
+  `const { join } = require('path');
+   const f = join(process.env.DIR, 'w' + index + '.png');
+   const answers = Array.from({ length: ${CALLS} }, () => addon.Capture(0, 0, 8, 6, f));
+   require('fs').writeFileSync(join(process.env.DIR, 'done-' + index), '');
+   return answers;`);
+const changingHome = (addon, require, index) => {
+  const fs = require('fs');
+  const { join } = require('path');
+  const deadline = Date.now() + 60000;
+  let changes = 0;
+  for (;;) {
+    for (let i = 0; i < 100; i++, changes++) process.env.HOME = `/home/${'h'.repeat(changes % 4000)}`;
+    const done = Array.from({ length: index }, (_, w) => fs.existsSync(join(process.env.DIR, `done-${w}`)));
+    if (done.every(Boolean) || Date.now() > deadline) return [];
+  }
+};
+
 // [row, plan, [width, height] of each worker's file, output lines of one bad call, bad calls]
 const ROWS = [
   ['Capture, 2 good and 2 bad workers at once', { workers: [{ body: good, count: 2 }, { body: bad, count: 2 }] },
     [[8, 6], [8, 6], [4, 3], [4, 3]], readerLines, 2 * CALLS],
   ['Capture, load, call and exit of a worker, ten times', { workers: [{ body: once, count: 1 }], rounds: 10 },
     [[2, 2]], readerLines, 0],
+  [`Capture on ${HOME_WORKERS} workers at once while the main thread changes HOME`,
+    { workers: [{ body: homeWorker, count: HOME_WORKERS }], main: changingHome },
+    Array(HOME_WORKERS).fill([8, 6]), readerLines, 0],
 ];
 
 // Captures into a missing directory until DONE appears (the answers must

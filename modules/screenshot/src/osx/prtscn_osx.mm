@@ -7,6 +7,13 @@
 #include <CoreServices/CoreServices.h>
 #include <ImageIO/ImageIO.h>
 
+#include <fcntl.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
 #include <climits>
 
 #include "prtscn_osx.h"
@@ -49,21 +56,116 @@ bool namesAFile(NSString* path) {
   return [path rangeOfString:nulText].location == NSNotFound;
 }
 
+// Where a capture's PNG goes first. ImageIO writes the file it is given as it
+// goes, so writing straight over an existing file would leave it cut short
+// when the write fails (a full disk). The PNG is written to a new file
+// beside the path instead and takes the path's place by rename(2) only once
+// it is complete; on any failure that file is removed again and the old one
+// is as it was. The new file gets the old one's permissions (and, where
+// allowed, its owner); a symbolic link is followed to the file it names, as
+// a write through it would. Anything at the path that is not a regular file
+// (a device, a FIFO, a directory) is handed to the destination as before:
+// it has no content to keep, and a rename would replace the node itself.
+class Replacement {
+ public:
+  Replacement() {}
+  ~Replacement() {
+    if (!temporary_.empty()) unlink(temporary_.c_str());
+  }
+  Replacement(const Replacement&) = delete;
+  Replacement& operator=(const Replacement&) = delete;
+
+  // The location the destination is to write: a new file beside the path,
+  // or the path itself; nil when the path may not be written (the file there
+  // cannot be opened for writing, or no file can be made beside it).
+  NSURL* prepare(NSURL* url) {
+    const char* given = [[url path] fileSystemRepresentation];
+    if (given == NULL) return url;
+    std::string target = given;
+    struct stat info;
+    bool exists = lstat(target.c_str(), &info) == 0;
+    if (!exists && errno != ENOENT) return url;
+    if (exists && S_ISLNK(info.st_mode)) {
+      char resolved[PATH_MAX];
+      // A link to nothing yet: the destination creates what it names.
+      if (realpath(target.c_str(), resolved) == NULL) return url;
+      target = resolved;
+      exists = lstat(target.c_str(), &info) == 0;
+      if (!exists) return url;
+    }
+    if (exists && !S_ISREG(info.st_mode)) return url;
+    if (exists) {
+      // A file the caller may not write stays as it is.
+      int fd = open(target.c_str(), O_WRONLY | O_NOCTTY | O_CLOEXEC | O_NONBLOCK);
+      if (fd < 0) return nil;
+      bool known = fstat(fd, &info) == 0;
+      close(fd);
+      if (!known) return nil;
+    }
+    size_t slash = target.rfind('/');
+    std::string folder = slash == std::string::npos ? std::string(".") : target.substr(0, slash);
+    static const char kLetters[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789";
+    for (int attempt = 0; attempt < 32; ++attempt) {
+      std::string name = folder + "/.capture-";
+      for (int i = 0; i < 8; ++i) name += kLetters[arc4random_uniform(sizeof kLetters - 1)];
+      // No name beside it fits: the path itself, as before.
+      if (name.size() >= PATH_MAX) return url;
+      int fd = open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOCTTY | O_CLOEXEC, 0666);
+      if (fd < 0 && errno == EEXIST) continue;
+      if (fd < 0) return nil;
+      if (exists) {
+        // The old owner where the caller may give it (root may); otherwise
+        // the file stays the caller's. Then the old permissions.
+        int owned = fchown(fd, info.st_uid, info.st_gid);
+        (void)owned;
+        fchmod(fd, info.st_mode & 0777);
+      }
+      close(fd);
+      temporary_ = name;
+      target_ = target;
+      NSString* text = [[NSFileManager defaultManager] stringWithFileSystemRepresentation:name.c_str()
+                                                                                 length:name.size()];
+      return text != nil ? [NSURL fileURLWithPath:text] : nil;
+    }
+    return nil;
+  }
+
+  // Puts the written file in the path's place; true when it is there (or
+  // the destination wrote the path itself).
+  bool commit() {
+    if (temporary_.empty()) return true;
+    if (rename(temporary_.c_str(), target_.c_str()) != 0) return false;
+    temporary_.clear();
+    return true;
+  }
+
+ private:
+  std::string temporary_;
+  std::string target_;
+};
+
+enum Outcome { kWritten, kNotCreated, kNotWritten };
+
+// One PNG image at location; the destination is released before the file
+// is put in its place.
+Outcome writePng(CGImageRef image, NSURL* location) {
+  OwnedDestination destination(CGImageDestinationCreateWithURL((CFURLRef)location, kUTTypePNG, 1, NULL));
+  if (destination.get() == NULL) return kNotCreated;
+  CGImageDestinationAddImage(destination.get(), image, NULL);
+  return CGImageDestinationFinalize(destination.get()) ? kWritten : kNotWritten;
+}
+
 }  // namespace
 
 int CGImageWriteToFile(CGImageRef image, NSString* path) {
-  CGImageDestinationRef created = NULL;
-  if (namesAFile(path)) {
-    NSURL* url = [NSURL fileURLWithPath:path];
-    created = CGImageDestinationCreateWithURL((CFURLRef)url, kUTTypePNG, 1, NULL);
-  }
-  OwnedDestination destination(created);
-  if (destination.get() == NULL) {
+  Replacement file;
+  NSURL* location = namesAFile(path) ? file.prepare([NSURL fileURLWithPath:path]) : nil;
+  Outcome outcome = location != nil ? writePng(image, location) : kNotCreated;
+  if (outcome == kNotCreated) {
     NSLog(@"Failed to create CGImageDestination for %@", path);
     return 1;
   }
-  CGImageDestinationAddImage(destination.get(), image, NULL);
-  if (!CGImageDestinationFinalize(destination.get())) {
+  if (outcome == kNotWritten || !file.commit()) {
     NSLog(@"Failed to write image to %@", path);
     return 1;
   }

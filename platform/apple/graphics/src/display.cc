@@ -3,16 +3,27 @@
 //
 // The connection is XCB's: a call on a connection whose server went away
 // fails and marks the connection broken (xcb_connection_has_error), and
-// nothing in it ends the process or needs a handler of the process. Each
-// call opens a connection of its own and closes it, so calls on any number of
-// threads share nothing, fail cleanly while the server is away and work
-// again once one is back.
+// nothing in it ends the process or needs a handler of the process. The
+// process holds one connection, which every thread shares (XCB connections
+// are safe to use from several threads at once): it is made under a lock on
+// first use and made again, under the same lock, once it broke or DISPLAY
+// names another display. Its requests go one at a time: with several
+// threads waiting for replies on one connection when the server went away,
+// libxcb 1.15 left one of them spinning in xcb_wait_for_reply and the others
+// waiting for ever. One connection means that libXau's file-name
+// buffer (static, unguarded; xcb_connect fills it from XAUTHORITY or HOME)
+// is only ever touched under that lock, and that an X server which resets
+// when its last client leaves does not reset between two captures.
 #include <xcb/xcb.h>
 
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <mutex>
 #include <new>
+#include <string>
 
 #include <CoreGraphics/CoreGraphics.h>
 
@@ -22,41 +33,81 @@ namespace {
 
 constexpr CGDirectDisplayID kMainDisplay = 1;
 
-// One X connection for the length of one call, and its default screen.
-class Connection {
+// One X connection and its default screen, closed when its last user lets
+// go of it.
+class Display {
  public:
-  Connection() : connection_(xcb_connect(nullptr, &screenNumber_)) {
+  explicit Display(const char* name) : name_(name != nullptr ? name : ""), connection_(xcb_connect(name, &screenNumber_)) {
     if (xcb_connection_has_error(connection_)) return;
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
     for (int i = 0; it.rem > 0 && i < screenNumber_; ++i) xcb_screen_next(&it);
     if (it.rem > 0) screen_ = it.data;
   }
-  ~Connection() { xcb_disconnect(connection_); }
-  Connection(const Connection&) = delete;
-  Connection& operator=(const Connection&) = delete;
+  ~Display() { xcb_disconnect(connection_); }
+  Display(const Display&) = delete;
+  Display& operator=(const Display&) = delete;
   xcb_connection_t* get() const { return connection_; }
-  // Null when there is no usable connection.
+  const std::string& name() const { return name_; }
+  // Null when the connection was never usable.
   const xcb_screen_t* screen() const { return screen_; }
-  // Notes on standard error when the server went away while the call used
-  // the connection.
-  void noteLoss() const {
-    if (!xcb_connection_has_error(connection_)) return;
-    const char* name = std::getenv("DISPLAY");
-    std::fprintf(stderr, "X connection to %s lost; the capture fails\n", name != nullptr ? name : "");
+  bool broken() const { return xcb_connection_has_error(connection_) != 0; }
+  // Held from a request until its reply is in.
+  std::mutex& requests() { return requests_; }
+  // Reads what the server sent unasked (nothing is asked for but errors of
+  // no request of ours), which is where a closed connection shows; left to
+  // the request in flight when there is one (it sees the loss itself).
+  void poll() {
+    std::unique_lock<std::mutex> idle(requests_, std::try_to_lock);
+    if (!idle.owns_lock()) return;
+    while (xcb_generic_event_t* event = xcb_poll_for_event(connection_)) std::free(event);
   }
 
  private:
+  std::string name_;
   int screenNumber_ = 0;
   xcb_connection_t* connection_;
   const xcb_screen_t* screen_ = nullptr;
+  std::mutex requests_;
 };
+
+// The lock and the connection live as long as the process and are never
+// destroyed: a thread may still be capturing while the process exits.
+std::mutex& displayLock() {
+  static std::mutex* lock = new std::mutex;
+  return *lock;
+}
+
+std::shared_ptr<Display>& heldDisplay() {
+  static std::shared_ptr<Display>* held = new std::shared_ptr<Display>;
+  return *held;
+}
+
+// The process's connection to the display DISPLAY names, made (again) when
+// there is none, it broke or DISPLAY changed; null when the display cannot
+// be reached.
+std::shared_ptr<Display> display() {
+  std::lock_guard<std::mutex> guard(displayLock());
+  std::shared_ptr<Display>& held = heldDisplay();
+  const char* name = std::getenv("DISPLAY");
+  if (held) {
+    held->poll();
+    if (!held->broken() && held->name() == (name != nullptr ? name : "")) return held;
+    held.reset();
+  }
+  try {
+    std::shared_ptr<Display> made = std::make_shared<Display>(name);
+    if (made->screen() != nullptr) held = made;
+  } catch (const std::bad_alloc&) {
+  }
+  return held;
+}
 
 size_t screenSize(CGDirectDisplayID id, bool wide) {
   if (id != kMainDisplay) return 0;
-  Connection connection;
-  const xcb_screen_t* screen = connection.screen();
-  if (screen == nullptr) return 0;
+  std::shared_ptr<Display> connection = display();
+  if (!connection) return 0;
+  const xcb_screen_t* screen = connection->screen();
   return wide ? screen->width_in_pixels : screen->height_in_pixels;
 }
 
@@ -198,9 +249,13 @@ extern "C" size_t CGDisplayPixelsHigh(CGDirectDisplayID display) { return screen
 
 extern "C" CGImageRef CGDisplayCreateImageForRect(CGDirectDisplayID id, CGRect rect) {
   if (id != kMainDisplay) return nullptr;
-  Connection connection;
-  const xcb_screen_t* screen = connection.screen();
-  if (screen == nullptr) return nullptr;
+  std::shared_ptr<Display> connection = display();
+  if (!connection) {
+    const char* name = std::getenv("DISPLAY");
+    std::fprintf(stderr, "X display %s cannot be reached; the capture fails\n", name != nullptr ? name : "");
+    return nullptr;
+  }
+  const xcb_screen_t* screen = connection->screen();
   int left, right, top, bottom;
   if (!clip(rect.origin.x, rect.size.width, screen->width_in_pixels, &left, &right) ||
       !clip(rect.origin.y, rect.size.height, screen->height_in_pixels, &top, &bottom))
@@ -208,19 +263,25 @@ extern "C" CGImageRef CGDisplayCreateImageForRect(CGDirectDisplayID id, CGRect r
   const size_t width = static_cast<size_t>(right - left);
   const size_t height = static_cast<size_t>(bottom - top);
 
-  xcb_get_image_cookie_t cookie =
-      xcb_get_image(connection.get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(left),
-                    static_cast<int16_t>(top), static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u);
-  // A request the server refuses answers an error, a lost server neither.
-  xcb_generic_error_t* error = nullptr;
-  xcb_get_image_reply_t* reply = xcb_get_image_reply(connection.get(), cookie, &error);
-  std::free(error);
+  xcb_get_image_reply_t* reply = nullptr;
+  {
+    std::lock_guard<std::mutex> alone(connection->requests());
+    xcb_get_image_cookie_t cookie =
+        xcb_get_image(connection->get(), XCB_IMAGE_FORMAT_Z_PIXMAP, screen->root, static_cast<int16_t>(left),
+                      static_cast<int16_t>(top), static_cast<uint16_t>(width), static_cast<uint16_t>(height), ~0u);
+    // A request the server refuses answers an error, a lost server neither.
+    xcb_generic_error_t* error = nullptr;
+    reply = xcb_get_image_reply(connection->get(), cookie, &error);
+    std::free(error);
+  }
   if (reply == nullptr) {
-    connection.noteLoss();
+    // The next call makes a new connection.
+    if (connection->broken())
+      std::fprintf(stderr, "X connection to %s lost; the capture fails\n", connection->name().c_str());
     return nullptr;
   }
   Layout layout;
-  if (!layoutOf(xcb_get_setup(connection.get()), screen, reply->depth, reply->visual, width, &layout)) {
+  if (!layoutOf(xcb_get_setup(connection->get()), screen, reply->depth, reply->visual, width, &layout)) {
     std::free(reply);
     return nullptr;
   }

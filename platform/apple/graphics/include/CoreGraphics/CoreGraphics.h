@@ -1,7 +1,7 @@
 // Display geometry and display capture for builds off macOS, written from the
 // public reference of CoreGraphics. The main display is the default screen of
-// the X display named by DISPLAY; each query opens its own connection and
-// closes it before returning, so nothing outlives the call.
+// the X display named by DISPLAY, reached through one connection that the
+// process's threads share (made again when it breaks or DISPLAY changes).
 #pragma once
 
 #include <CoreFoundation/CoreFoundation.h>
