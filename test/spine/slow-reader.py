@@ -1,54 +1,44 @@
 #!/usr/bin/env python3
-"""A slow reader on a pipe: runs a command with its standard output on a
-pipe, reads nothing until the pipe is full (or the command has ended), then
-reads it in small pieces with pauses, so that a writer meets a full pipe
-again and again.
+"""A slow reader: runs a command with its standard output on a pipe (or a
+socket, as Node's child_process gives its children), reads nothing until
+the pipe is full (or the command has ended), then reads it in small pieces
+with pauses, so that a writer meets a full pipe again and again.
 
-  slow-reader.py OUT STATS -- command [args...]
+  slow-reader.py pipe|socket OUT STATS -- command [args...]
 
 Everything read goes to OUT; STATS gets {"status", "signal", "full"} as
 JSON: how the command ended and whether the pipe was full when reading
 began (when it was not, the run proved nothing about full pipes).
 """
-import fcntl
 import json
 import os
+import select
+import socket
 import subprocess
 import sys
-import termios
 import time
-
-F_GETPIPE_SZ = 1032  # Linux
-
-
-def queued(fd):
-    return int.from_bytes(fcntl.ioctl(fd, termios.FIONREAD, b"\0\0\0\0"), sys.byteorder)
 
 
 def main():
-    out_path, stats_path, dash, *command = sys.argv[1:]
-    assert dash == "--" and command, __doc__
-    read_end, write_end = os.pipe()
+    kind, out_path, stats_path, dash, *command = sys.argv[1:]
+    assert kind in ("pipe", "socket") and dash == "--" and command, __doc__
+    if kind == "pipe":
+        read_end, write_end = os.pipe()
+    else:
+        read_end, write_end = (end.detach() for end in socket.socketpair())
     child = subprocess.Popen(command, stdout=write_end)
-    os.close(write_end)
-    try:
-        capacity = fcntl.fcntl(read_end, F_GETPIPE_SZ)
-    except OSError:
-        capacity = None  # elsewhere: full is a fill that stops growing
-    # Full: no room left for one more write of PIPE_BUF (4096) bytes.
+    # The reader keeps the writer's end (the same open file description as
+    # the command's) until the pipe is full: it is full exactly when that
+    # end stops being writable, when a non-blocking writer gets EAGAIN.
+    writable = select.poll()
+    writable.register(write_end, select.POLLOUT)
     full = False
-    last, steady = -1, 0
     while child.poll() is None:
-        now = queued(read_end)
-        if capacity is not None:
-            full = now > capacity - 4096
-        else:
-            steady = steady + 1 if now == last and now > 0 else 0
-            full = steady >= 50
-        if full:
+        if not any(events & select.POLLOUT for _, events in writable.poll(0)):
+            full = True
             break
-        last = now
         time.sleep(0.005)
+    os.close(write_end)
     with open(out_path, "wb") as out:
         while True:
             piece = os.read(read_end, 1024)
