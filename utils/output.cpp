@@ -126,34 +126,30 @@ int finish() {
   return sent ? 0 : -1;
 }
 
-// The buffering stdout has, or would have once it is first used: the mode
-// and size the host set on it, or else those the C library picks for
-// descriptor 1 (line-buffered on a terminal; a buffer of the descriptor's
-// block size, within the library's bounds).
+// The buffering stdout has, or would have once it is first used: the C
+// library's choice for descriptor 1 (line-buffered on a terminal; a buffer
+// of the descriptor's block size, within the library's bounds), and, where
+// the library lets it be read (glibc's and musl's stdio_ext), the mode and
+// size the host set on stdout itself.
 void buffering(const struct stat& st, int& mode, std::size_t& size) {
   const bool terminal = S_ISCHR(st.st_mode) && ::isatty(STDOUT_FILENO);
+  mode = terminal ? _IOLBF : _IOFBF;
 #if defined(__APPLE__)
   // Apple's libc (its makebuf): a terminal gets 4,096 bytes, anything else
   // its block size up to 64 KiB, or BUFSIZ when it reports none.
-  mode = terminal ? _IOLBF : _IOFBF;
-  size = terminal ? 4096
-                  : st.st_blksize <= 0 ? BUFSIZ
-                  : static_cast<std::size_t>(st.st_blksize) > (1u << 16) ? (1u << 16)
-                  : static_cast<std::size_t>(st.st_blksize);
-  if (stdout->_flags & __SNBF) mode = _IONBF;
-  else if (stdout->_flags & __SLBF) mode = _IOLBF;
-  if (stdout->_bf._size > 1) size = static_cast<std::size_t>(stdout->_bf._size);
+  const std::size_t most = std::size_t{1} << 16;
+  const std::size_t block = st.st_blksize > 0 ? static_cast<std::size_t>(st.st_blksize) : 0;
+  size = terminal ? 4096 : block == 0 ? BUFSIZ : block > most ? most : block;
 #else
   // glibc: the block size when it is below BUFSIZ, else BUFSIZ.
-  mode = terminal ? _IOLBF : _IOFBF;
   size = st.st_blksize > 0 && st.st_blksize < BUFSIZ ? static_cast<std::size_t>(st.st_blksize) : BUFSIZ;
+#endif
 #if __has_include(<stdio_ext.h>)
   // An unbuffered stream's buffer is one byte; a used one's is its size.
   const std::size_t current = __fbufsize(stdout);
   if (current == 1) mode = _IONBF;
   else if (__flbf(stdout)) mode = _IOLBF;
   if (current > 1) size = current;
-#endif
 #endif
 }
 
