@@ -159,8 +159,9 @@ int writeFn(void*, const char* data, int size) {
 }
 int closeFn(void*) { return finish(); }
 #else
+// (A cookie's write answers 0, never a negative count, for a failure.)
 ssize_t writeFn(void*, const char* data, std::size_t size) {
-  return take(data, size) ? static_cast<ssize_t>(size) : -1;
+  return take(data, size) ? static_cast<ssize_t>(size) : 0;
 }
 int closeFn(void*) { return finish(); }
 #endif

@@ -116,6 +116,10 @@ function expected(build, spec) {
   return { perThread, loads, host };
 }
 
+// A reader that goes away: the writer stops waiting (EPIPE), and the host
+// ends by itself (Node ignores SIGPIPE).
+const GONE = { subjects: [echo(0)], calls: 250, main: true, workers: 4 };
+
 for (const build of threadBuilds().filter((b) => b.compiler !== 'clang')) {
   describe(`library output on a pipe with a slow reader (${build.name})`, () => {
     for (const [name, kind, spec] of ROWS) {
@@ -145,5 +149,10 @@ for (const build of threadBuilds().filter((b) => b.compiler !== 'clang')) {
         assert.deepStrictEqual(rest.filter((l) => l.startsWith('host: ')), want.host);
       });
     }
+    it('a reader that goes away once the pipe is full: the host ends by itself', () => {
+      const r = runOnPipe(build, 'gone', planOf(build, GONE));
+      assert.ok(r.full, 'the pipe never filled: this run shows nothing');
+      assert.deepStrictEqual([r.status, r.signal, r.stdout], [0, null, ''], r.stderr.slice(-2000));
+    });
   });
 }

@@ -4,7 +4,9 @@ socket, as Node's child_process gives its children), reads nothing until
 the pipe is full (or the command has ended), then reads it in small pieces
 with pauses, so that a writer meets a full pipe again and again.
 
-  slow-reader.py pipe|socket OUT STATS -- command [args...]
+  slow-reader.py pipe|socket|gone OUT STATS -- command [args...]
+
+"gone" is a pipe whose reader goes away once it is full, reading nothing.
 
 Everything read goes to OUT; STATS gets {"status", "signal", "full"} as
 JSON: how the command ended and whether the pipe was full when reading
@@ -21,8 +23,8 @@ import time
 
 def main():
     kind, out_path, stats_path, dash, *command = sys.argv[1:]
-    assert kind in ("pipe", "socket") and dash == "--" and command, __doc__
-    if kind == "pipe":
+    assert kind in ("pipe", "socket", "gone") and dash == "--" and command, __doc__
+    if kind != "socket":
         read_end, write_end = os.pipe()
     else:
         read_end, write_end = (end.detach() for end in socket.socketpair())
@@ -39,6 +41,9 @@ def main():
             break
         time.sleep(0.005)
     os.close(write_end)
+    if kind == "gone":
+        os.close(read_end)
+        read_end = os.open(os.devnull, os.O_RDONLY)
     with open(out_path, "wb") as out:
         while True:
             piece = os.read(read_end, 1024)
