@@ -169,7 +169,7 @@ int closeFn(void*) { return finish(); }
 // stdout itself where a write is never refused for want of room (a regular
 // file, a block device) or where descriptor 1 is not open; a stream of our
 // own anywhere else.
-FILE* open() {
+FILE* openStream() {
   struct stat st;
   if (::fstat(STDOUT_FILENO, &st) != 0 || S_ISREG(st.st_mode) || S_ISBLK(st.st_mode)) return stdout;
   int mode;
@@ -190,7 +190,7 @@ FILE* open() {
 }
 
 FILE* stream() {
-  static FILE* const file = open();
+  static FILE* const file = openStream();
   return file;
 }
 
