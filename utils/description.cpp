@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "napi_utils.h"
+#include "napi_utils/output.h"
 #include "napi_utils/checked.h"
 
 namespace napi_utils {
@@ -49,7 +50,7 @@ const char* namedTest(napi_env env, napi_value value, napi_valuetype type) {
 bool description(const char* label, const Napi::Value& value) {
   const char* id = napi_utils::id();
   if (value.IsEmpty()) {
-    std::printf("[NAPI-UTILS] [%s] %s: IsEmpty " NAPI_UTILS_TYPE "\n", id, label, 0);
+    print("[NAPI-UTILS] [%s] %s: IsEmpty " NAPI_UTILS_TYPE "\n", id, label, 0);
     return true;
   }
   napi_env env = value.Env();
@@ -58,18 +59,18 @@ bool description(const char* label, const Napi::Value& value) {
   int code = static_cast<int>(type);
   switch (type) {
     case ::napi_string:
-      std::printf("[NAPI-UTILS] [%s] %s: IsString " NAPI_UTILS_TYPE " = \"%s\"\n", id, label, code,
-                  detail::utf8(env, raw).c_str());
+      print("[NAPI-UTILS] [%s] %s: IsString " NAPI_UTILS_TYPE " = \"%s\"\n", id, label, code,
+            detail::utf8(env, raw).c_str());
       return true;
     case ::napi_number:
-      std::printf("[NAPI-UTILS] [%s] %s: IsNumber " NAPI_UTILS_TYPE " = %lld\n", id, label, code,
-                  detail::int64(env, raw));
+      print("[NAPI-UTILS] [%s] %s: IsNumber " NAPI_UTILS_TYPE " = %lld\n", id, label, code,
+            detail::int64(env, raw));
       return true;
     case ::napi_boolean: {
       bool flag = false;
       check(env, napi_get_value_bool(env, raw, &flag));
-      std::printf("[NAPI-UTILS] [%s] %s: IsBoolean " NAPI_UTILS_TYPE " = %s\n", id, label, code,
-                  flag ? "true" : "false");
+      print("[NAPI-UTILS] [%s] %s: IsBoolean " NAPI_UTILS_TYPE " = %s\n", id, label, code,
+            flag ? "true" : "false");
       return true;
     }
     default:
@@ -78,25 +79,25 @@ bool description(const char* label, const Napi::Value& value) {
   if (passes(env, raw, napi_is_array)) {
     uint32_t length = 0;
     check(env, napi_get_array_length(env, raw, &length));
-    std::printf("[NAPI-UTILS] [%s] %s: IsArray " NAPI_UTILS_TYPE " = %u items\n", id, label, code,
-                length);
+    print("[NAPI-UTILS] [%s] %s: IsArray " NAPI_UTILS_TYPE " = %u items\n", id, label, code,
+          length);
     return true;
   }
   if (const char* name = namedTest(env, raw, type)) {
-    std::printf("[NAPI-UTILS] [%s] %s: %s " NAPI_UTILS_TYPE "\n", id, label, name, code);
+    print("[NAPI-UTILS] [%s] %s: %s " NAPI_UTILS_TYPE "\n", id, label, name, code);
     return true;
   }
-  std::printf("[NAPI-UTILS] [%s] %s: type %d\n", id, label, code);
+  print("[NAPI-UTILS] [%s] %s: type %d\n", id, label, code);
   return true;
 }
 
 bool dump(const Napi::CallbackInfo& info) {
   std::size_t count = info.Length();
   if (count == 0) {
-    std::printf("[NAPI-UTILS] [%s] With no argument\n", id());
+    print("[NAPI-UTILS] [%s] With no argument\n", id());
     return true;
   }
-  std::printf("[NAPI-UTILS] [%s] With %zd argument(s)\n", id(), count);
+  print("[NAPI-UTILS] [%s] With %zd argument(s)\n", id(), count);
   for (std::size_t index = 0; index < count; ++index) {
     char label[12];
     std::snprintf(label, sizeof label, "#%zd", index);

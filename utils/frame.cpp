@@ -2,6 +2,7 @@
 #include <cstdio>
 
 #include "napi_utils.h"
+#include "napi_utils/output.h"
 #include "napi_utils/checked.h"
 
 namespace napi_utils {
@@ -11,29 +12,29 @@ using detail::check;
 void detail::fail(napi_env env) { throw Napi::Error::New(env); }
 
 void announce(const Napi::CallbackInfo& info, const char* name) {
-  std::printf("\n[NAPI-UTILS] [%s] Calling method: \"%s\"\n", id(), name);
+  print("\n[NAPI-UTILS] [%s] Calling method: \"%s\"\n", id(), name);
   dump(info);
 }
 
 void announceString(const std::string& text) {
-  std::printf("[NAPI-UTILS] [%s] returns string: \"%s\"\n\n", id(), text.c_str());
+  print("[NAPI-UTILS] [%s] returns string: \"%s\"\n\n", id(), text.c_str());
 }
 void announceNumber(long long number) {
-  std::printf("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), number);
+  print("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), number);
 }
 void announceBoolean(bool flag) {
-  std::printf("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), flag ? "true" : "false");
+  print("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), flag ? "true" : "false");
 }
-void announceUndefined() { std::printf("[NAPI-UTILS] [%s] returns undefined\n\n", id()); }
+void announceUndefined() { print("[NAPI-UTILS] [%s] returns undefined\n\n", id()); }
 void announceValue(const Napi::Value& value) {
-  std::printf("[NAPI-UTILS] [%s] returns value\n", id());
+  print("[NAPI-UTILS] [%s] returns value\n", id());
   description("Value", value);
 }
-void announceNull() { std::printf("[NAPI-UTILS] [%s] returns null (default)\n\n", id()); }
+void announceNull() { print("[NAPI-UTILS] [%s] returns null (default)\n\n", id()); }
 
 Napi::Value caught(const Napi::CallbackInfo& info, const char* message) {
-  std::printf("[NAPI-UTILS] Got Exception in %s: %s\n", id(), message);
-  if (_DEBUG) std::printf("[NAPI-UTILS] [%s] returns null (exception)\n\n", id());
+  print("[NAPI-UTILS] Got Exception in %s: %s\n", id(), message);
+  if (_DEBUG) print("[NAPI-UTILS] [%s] returns null (exception)\n\n", id());
   return napi_null(info);
 }
 
@@ -41,12 +42,12 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
                         const Export* table, std::size_t count) {
   module(name);
   if (_DEBUG) {
-    std::printf("\n[NAPI-UTILS] Version %d\n", NAPI_UTILS_VERSION);
-    std::printf("[NAPI-UTILS] Initializing module: \"%s\"\n", name);
+    print("\n[NAPI-UTILS] Version %d\n", NAPI_UTILS_VERSION);
+    print("[NAPI-UTILS] Initializing module: \"%s\"\n", name);
   }
   for (std::size_t i = 0; i < count; ++i) {
     const Export& entry = table[i];
-    if (_DEBUG) std::printf("[NAPI-UTILS] Exporting function: \"%s\"\n", entry.name);
+    if (_DEBUG) print("[NAPI-UTILS] Exporting function: \"%s\"\n", entry.name);
     napi_value key = nullptr;
     check(env, napi_create_string_utf8(env, entry.name, NAPI_AUTO_LENGTH, &key));
     napi_value fn = nullptr;
@@ -54,7 +55,7 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
     check(env, napi_create_function(env, nullptr, 0, entry.callback, &detail::state, &fn));
     check(env, napi_set_property(env, exports, key, fn));
   }
-  if (_DEBUG) std::printf("[NAPI-UTILS] Done\n\n");
+  if (_DEBUG) print("[NAPI-UTILS] Done\n\n");
   return exports;
 }
 

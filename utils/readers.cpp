@@ -3,6 +3,7 @@
 #include <cstdio>
 
 #include "napi_utils.h"
+#include "napi_utils/output.h"
 #include "napi_utils/checked.h"
 
 namespace napi_utils {
@@ -33,10 +34,10 @@ Napi::Value property(const Napi::Object& object, const char* key) {
   bool has = false;
   check(env, napi_has_named_property(env, object, key, &has));
   if (!has) {
-    if (_DEBUG) std::printf("[NAPI-UTILS] [%s] No \"%s\" property found in object\n", id(), key);
+    if (_DEBUG) print("[NAPI-UTILS] [%s] No \"%s\" property found in object\n", id(), key);
     return Napi::Value();
   }
-  if (_DEBUG) std::printf("[NAPI-UTILS] [%s] \"%s\" property found in object\n", id(), key);
+  if (_DEBUG) print("[NAPI-UTILS] [%s] \"%s\" property found in object\n", id(), key);
   napi_value result = nullptr;
   check(env, napi_get_named_property(env, object, key, &result));
   return Napi::Value(env, result);
@@ -46,17 +47,17 @@ Napi::Value property(const Napi::Object& object, const char* key) {
 
 void checkArg(const Napi::CallbackInfo& info, unsigned int index, const char* expected) {
   if (index >= info.Length()) {
-    std::printf("[NAPI-UTILS] [%s] ERROR: Argument #%u not available (%s expected)\n", id(), index,
-                expected);
+    print("[NAPI-UTILS] [%s] ERROR: Argument #%u not available (%s expected)\n", id(), index,
+          expected);
   } else if (_DEBUG) {
-    std::printf("[NAPI-UTILS] [%s] Retrieving argument #%u (%s expected)\n", id(), index, expected);
+    print("[NAPI-UTILS] [%s] Retrieving argument #%u (%s expected)\n", id(), index, expected);
   }
 }
 
 std::string get_string(const Napi::Value& value) {
   if (typeOf(value) == ::napi_string) {
     std::string text = detail::utf8(value.Env(), value);
-    if (_DEBUG) std::printf("[NAPI-UTILS] [%s] Got string  => \"%s\"\n", id(), text.c_str());
+    if (_DEBUG) print("[NAPI-UTILS] [%s] Got string  => \"%s\"\n", id(), text.c_str());
     return text;
   }
   reject(value, "Not a string (use \"\" instead)");
@@ -66,7 +67,7 @@ std::string get_string(const Napi::Value& value) {
 long long get_number(const Napi::Value& value) {
   if (typeOf(value) == ::napi_number) {
     long long number = detail::int64(value.Env(), value);
-    if (_DEBUG) std::printf("[NAPI-UTILS] [%s] Got Number => %lld\n", id(), number);
+    if (_DEBUG) print("[NAPI-UTILS] [%s] Got Number => %lld\n", id(), number);
     return number;
   }
   reject(value, "Not a number (use 0 instead)");
@@ -78,7 +79,7 @@ bool get_boolean(const Napi::Value& value) {
   if (type == ::napi_boolean) {
     bool flag = false;
     check(value.Env(), napi_get_value_bool(value.Env(), value, &flag));
-    if (_DEBUG) std::printf("[NAPI-UTILS] [%s] Got Boolean => %s\n", id(), flag ? "true" : "false");
+    if (_DEBUG) print("[NAPI-UTILS] [%s] Got Boolean => %s\n", id(), flag ? "true" : "false");
     return flag;
   }
   if (type == ::napi_number) {
@@ -86,8 +87,8 @@ bool get_boolean(const Napi::Value& value) {
     check(value.Env(), napi_get_value_int32(value.Env(), value, &number));
     bool flag = number != 0;
     if (_DEBUG)
-      std::printf("[NAPI-UTILS] [%s] Got Boolean (Number %d) => %s\n", id(), number,
-                  flag ? "true" : "false");
+      print("[NAPI-UTILS] [%s] Got Boolean (Number %d) => %s\n", id(), number,
+            flag ? "true" : "false");
     return flag;
   }
   reject(value, "Not a boolean (use false instead)");

@@ -10,6 +10,7 @@
 #endif
 
 #include "napi_utils.h"
+#include "napi_utils/output.h"
 
 bool _DEBUG = false;
 
@@ -44,7 +45,7 @@ static bool readDebug(std::string& value) {
 #endif
 }
 
-static void printDebugLine(const char* value) { std::printf("[NAPI-UTILS] DEBUG=%s\n", value); }
+static void printDebugLine(const char* value) { print("[NAPI-UTILS] DEBUG=%s\n", value); }
 
 [[maybe_unused]] static bool selects(const std::string& value, const char* name) {
   return value == "napi" || (name != nullptr && value == name);
@@ -98,7 +99,7 @@ void gotError(const char* text) {
   // the text kept.
   const int uncut = std::snprintf(state._error, sizeof state._error, "[NAPI-UTILS] [%s] ERROR: %s", id(), text);
   static_cast<void>(uncut);
-  std::printf("%s\n", state._error);
+  print("%s\n", state._error);
   state._gotError = true;
 }
 

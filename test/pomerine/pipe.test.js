@@ -1,0 +1,24 @@
+'use strict';
+// pomerine's lines on a pipe and a socket that a slow reader leaves full,
+// after the host's console.log and from workers with Node's default options:
+// every line arrives whole (test/spine/pipe.js). Here, and on a Mac, where
+// pomerine is the addon the Mac job runs this on.
+const { describe, it } = require('node:test');
+const { priority, checkOnPipe, checkReaderGone, pipeBuilds } = require('../spine/pipe');
+
+// [row, kind, spec]
+const ROWS = [
+  ['main thread, 200 calls', 'pipe', { subjects: [priority], calls: 200, main: true }],
+  ['four workers and the main thread, 250 calls each', 'pipe', { subjects: [priority], calls: 250, main: true, workers: 4 }],
+  ['workers only, three rounds: unloaded and loaded again', 'pipe', { subjects: [priority], calls: 100, workers: 4, rounds: 3 }],
+  ['four workers on a socket', 'socket', { subjects: [priority], calls: 250, workers: 4 }],
+];
+
+for (const build of pipeBuilds()) {
+  describe(`pomerine's output on a pipe with a slow reader (${build.name})`, () => {
+    for (const [name, kind, spec] of ROWS) it(name, () => checkOnPipe(build, kind, spec));
+    it('a reader that goes away once the pipe is full: the host ends by itself', () => {
+      checkReaderGone(build, { subjects: [priority], calls: 250, workers: 4 });
+    });
+  });
+}

@@ -1,0 +1,146 @@
+'use strict';
+// The pipe suites' machinery (test/spine/pipe.test.js, test/pomerine/pipe.test.js):
+// a host (pipe-host.js) whose standard output is a pipe or a socket that a
+// slow reader (slow-reader.py) leaves full, the lines each call prints, and
+// the check that every line arrived, whole, each thread's in its order.
+const assert = require('node:assert');
+const fs = require('fs');
+const path = require('path');
+const { spawnSync } = require('child_process');
+const { tempFile } = require('../harness');
+const { typeCode } = require('../output');
+const { threadBuilds } = require('../threads/builds');
+
+const READER = path.join(__dirname, 'slow-reader.py');
+const HOST = path.join(__dirname, 'pipe-host.js');
+const MISSING_PID = 2 ** 22 + 17;
+
+// Runs the host of `plan` with its standard output on `kind` (pipe or
+// socket) read by the slow reader: { stdout, full, status, signal, stderr }.
+function runOnPipe(build, kind, plan) {
+  const out = tempFile('pipe-out');
+  const stats = tempFile('pipe-stats');
+  const env = build.env({ DEBUG: 'napi', PLAN: JSON.stringify(plan) });
+  // The host's environment travels as arguments of env(1), so the reader
+  // itself runs without the sanitizer runtimes.
+  const hostEnv = Object.entries(env).map(([k, v]) => `${k}=${v}`);
+  try {
+    const done = spawnSync('python3', [READER, kind, out, stats, '--', 'env', '-i', `PATH=${process.env.PATH}`, ...hostEnv, process.execPath, HOST],
+      { env: { PATH: process.env.PATH }, encoding: 'utf8', maxBuffer: 64 << 20 });
+    if (done.error) throw done.error;
+    assert.strictEqual(done.status, 0, `the reader failed: ${done.stderr}`);
+    return { stdout: fs.readFileSync(out, 'utf8'), ...JSON.parse(fs.readFileSync(stats, 'utf8')), stderr: done.stderr };
+  } finally {
+    fs.rmSync(out, { force: true });
+    fs.rmSync(stats, { force: true });
+  }
+}
+
+// The lines of one framed call under DEBUG=napi.
+const prefix = (addon, fn) => `[NAPI-UTILS] [${addon}/${fn}] `;
+const callLines = (build, addon, fn, arg, result) => ['', ...[
+  `Calling method: "${fn}"`,
+  'With 1 argument(s)',
+  `#0: ${arg.describe(build)}`,
+  `Retrieving argument #0 (${arg.expected} expected)`,
+  arg.got,
+  `returns ${result}`,
+].map((l) => prefix(addon, fn) + l), ''];
+
+// The probe echoes a text that names its thread and call (w<thread>c<call>),
+// padded to `pad` characters: a long one makes lines longer than a pipe's
+// atomic write and than stdio's buffer.
+const echo = (pad) => ({
+  addon: 'probe',
+  call: `addons[ADDON].ReturnString('w' + index + 'c' + i + '${'x'.repeat(pad)}')`,
+  lines: (build, t, i) => {
+    const text = `w${t}c${i}${'x'.repeat(pad)}`;
+    return callLines(build, 'probe', 'ReturnString', {
+      describe: (b) => `IsString ${typeCode(b.version, 4)} = "${text}"`, expected: 'string', got: `Got string  => "${text}"`,
+    }, `string: "${text}"`);
+  },
+});
+// pomerine's export, on a process id that does not exist: nothing changes.
+const priority = {
+  addon: 'pomerine',
+  call: `addons[ADDON].SetPriority(${MISSING_PID})`,
+  lines: (build) => callLines(build, 'pomerine', 'SetPriority', {
+    describe: (b) => `IsNumber ${typeCode(b.version, 3)} = ${MISSING_PID}`, expected: 'number', got: `Got Number => ${MISSING_PID}`,
+  }, 'string: "getpriority ERROR: No such process"'),
+};
+
+// A plan whose calling threads each make `calls` calls of every subject.
+function planOf(build, { subjects, calls, main, workers = 0, rounds = 1, hostLines = 0 }) {
+  const names = [...new Set(subjects.map((s) => s.addon))];
+  const steps = subjects.map((s) => s.call.replace('ADDON', names.indexOf(s.addon))).join('; ');
+  return {
+    addons: names.map((n) => path.join(build.dir, `${n}.node`)),
+    body: `(addons, index) => { for (let i = 0; i < ${calls}; i++) { ${steps}; } }`,
+    main, workers, rounds, hostLines,
+  };
+}
+
+// What loading prints (and the probe's load-time slot line).
+const STARTUP = /^(\[NAPI-UTILS\] (DEBUG=napi|Version \d|Initializing module: "\w+"|Exporting function: "\w+"|Done)|\[PROBE\] registration slot: .*)$/;
+const thread = (line) => (/w(\d+)c\d+/.exec(line) || [])[1];
+
+// Everything the host's threads should print after start-up, each thread's
+// lines in its order, and the start-ups: one per addon and loading thread.
+function expected(build, spec) {
+  const threads = [...(spec.main ? [0] : []), ...Array.from({ length: spec.workers || 0 }, (_, i) => i + 1)];
+  const rounds = spec.rounds || 1;
+  const perThread = new Map();
+  for (const t of threads) {
+    const own = [];
+    for (let r = 0; r < (t === 0 ? 1 : rounds); r++) {
+      for (let i = 0; i < spec.calls; i++) for (const s of spec.subjects) own.push(...s.lines(build, t, i));
+    }
+    perThread.set(t, own);
+  }
+  const loads = (spec.main ? 1 : 0) + (spec.workers || 0) * rounds;
+  const host = ['host: start', ...Array.from({ length: (spec.hostLines || 0) * rounds }, (_, i) => `host: line ${i % spec.hostLines}`)];
+  return { perThread, loads, host };
+}
+
+// Runs `spec` on `kind` and checks what arrived: the host ended by itself,
+// the pipe was full at least once, and every line the threads and the host
+// printed arrived whole, as many times as printed, each thread's in order.
+function checkOnPipe(build, kind, spec) {
+  const r = runOnPipe(build, kind, planOf(build, spec));
+  assert.deepStrictEqual([r.status, r.signal], [0, null], r.stderr.slice(-2000));
+  assert.ok(r.full, 'the pipe never filled: this run shows nothing');
+  const want = expected(build, spec);
+  const got = r.stdout.split('\n');
+  assert.strictEqual(got.pop(), '', 'the output ends with a line feed');
+  // Start-ups: one "Initializing" per addon and loading thread, and its
+  // block's two empty lines.
+  const names = [...new Set(spec.subjects.map((s) => s.addon))];
+  for (const n of names) {
+    assert.strictEqual(got.filter((l) => l === `[NAPI-UTILS] Initializing module: "${n}"`).length, want.loads, n);
+  }
+  const rest = got.filter((l) => !STARTUP.test(l));
+  const blocks = got.filter((l) => /^\[NAPI-UTILS\] Version \d$/.test(l)).length;
+  const all = [...[...want.perThread.values()].flat(), ...Array(2 * blocks).fill(''), ...want.host];
+  // Nothing lost, nothing torn, nothing else: the same lines, as many.
+  assert.deepStrictEqual(rest.slice().sort(), all.sort());
+  // Each thread's lines of the echo in that thread's order; the host's too.
+  for (const [t, own] of want.perThread) {
+    const tagged = own.filter((l) => thread(l) === String(t));
+    assert.deepStrictEqual(rest.filter((l) => thread(l) === String(t)), tagged, `thread ${t}`);
+  }
+  assert.deepStrictEqual(rest.filter((l) => l.startsWith('host: ')), want.host);
+}
+
+// A reader that goes away once the pipe is full: the writer stops waiting
+// (EPIPE), and the host ends by itself (Node ignores SIGPIPE).
+function checkReaderGone(build, spec) {
+  const r = runOnPipe(build, 'gone', planOf(build, spec));
+  assert.ok(r.full, 'the pipe never filled: this run shows nothing');
+  assert.deepStrictEqual([r.status, r.signal, r.stdout], [0, null, ''], r.stderr.slice(-2000));
+}
+
+// The builds: version and sanitizer (ThreadSanitizer too) can differ; the
+// gcc and clang builds print alike.
+const pipeBuilds = () => threadBuilds().filter((b) => b.compiler !== 'clang');
+
+module.exports = { echo, priority, checkOnPipe, checkReaderGone, pipeBuilds };

@@ -1,0 +1,29 @@
+'use strict';
+// The library's lines on a pipe (and a socket) that a slow reader leaves
+// full: the host writes with console.log, so Node has made the descriptor
+// non-blocking, and its workers keep Node's default options. Every line
+// arrives, whole, each thread's in its order, on both library versions and
+// under the sanitizers; the host's own lines too (test/spine/pipe.js). The
+// rows of pomerine alone are test/pomerine/pipe.test.js (they run on a Mac
+// too).
+const { describe, it } = require('node:test');
+const { echo, priority, checkOnPipe, checkReaderGone, pipeBuilds } = require('./pipe');
+
+// [row, kind, spec]
+const ROWS = [
+  ['main thread, 200 calls', 'pipe', { subjects: [echo(0)], calls: 200, main: true }],
+  ['four workers, 250 calls each', 'pipe', { subjects: [echo(0)], calls: 250, workers: 4 }],
+  ['two addons in each of four workers, the host writing too', 'pipe', { subjects: [echo(0), priority], calls: 150, main: true, workers: 4, hostLines: 300 }],
+  ['lines of 6,000 characters from four workers', 'pipe', { subjects: [echo(6000)], calls: 25, workers: 4 }],
+  ['workers only, three rounds: the addons are unloaded and loaded again', 'pipe', { subjects: [echo(0), priority], calls: 100, workers: 4, rounds: 3 }],
+  ['four workers on a socket (what child_process gives a child)', 'socket', { subjects: [echo(0)], calls: 250, workers: 4, main: true }],
+];
+
+for (const build of pipeBuilds()) {
+  describe(`library output on a pipe with a slow reader (${build.name})`, () => {
+    for (const [name, kind, spec] of ROWS) it(name, () => checkOnPipe(build, kind, spec));
+    it('a reader that goes away once the pipe is full: the host ends by itself', () => {
+      checkReaderGone(build, { subjects: [echo(0)], calls: 250, main: true, workers: 4 });
+    });
+  });
+}
