@@ -162,10 +162,22 @@ test('LoadHive and UnloadHive refuse an empty subKey with 87, the root unchanged
   const load = [lastError(87), 'ERROR Failed to load registry hive. Error returned from system call: 57'];
   await checkTable(t, [
     pathsCase,
-    ...[['HKEY_USERS', 'ctx.HKU, ""'], ['HKEY_CURRENT_USER', 'ctx.HKCU, ""']].flatMap(([root, snapshot]) => [
-      { name: `LoadHive(${root}, "")`, setup: (p, c) => { p.Restore(); c.recordPrivileges(); }, snapshot, call: new Function('a', 'c', `return a.LoadHive(${snapshot.replace('ctx', 'c')}, c.data.hive);`), check: (p, c) => c.privileges(), result: false, lines: load, expectCheck: [BOTH_ON_OFF, CLEAR] },
-      { name: `UnloadHive(${root}, "")`, setup: (p, c) => { p.Restore(); c.recordPrivileges(); }, snapshot, call: new Function('a', 'c', `return a.UnloadHive(${snapshot.replace('ctx', 'c')});`), check: (p, c) => c.privileges(), result: false, lines: [lastError(87)], expectCheck: [BOTH_ON_OFF, CLEAR] },
-    ]),
+    // The root's subkeys before and after the call: other suites mount,
+    // add and remove keys of their own there meanwhile, so what is checked
+    // is that none of the keys the root always holds went.
+    ...[['HKEY_USERS', 'c.HKU', ['.Default']], ['HKEY_CURRENT_USER', 'c.HKCU', ['Control Panel', 'Environment', 'Software']]].flatMap(([root, key, lasting]) => {
+      const setup = new Function('p', 'c', `p.Restore(); c.recordPrivileges(); return Object.keys(p.Snapshot(${key}, '').keys);`);
+      const check = new Function('p', 'c', `return [c.privileges(), Object.keys(p.Snapshot(${key}, '').keys)];`);
+      const verify = (v) => {
+        assert.deepStrictEqual(v.check[0], [BOTH_ON_OFF, CLEAR], 'privileges on, then off');
+        assert.deepStrictEqual(lasting.filter((k) => !v.setup.includes(k)), [], 'the root holds its keys');
+        assert.deepStrictEqual(lasting.filter((k) => !v.check[1].includes(k)), [], 'the root keeps its keys');
+      };
+      return [
+        { name: `LoadHive(${root}, "")`, setup, call: new Function('a', 'c', `return a.LoadHive(${key}, "", c.data.hive);`), check, verify, result: false, lines: load },
+        { name: `UnloadHive(${root}, "")`, setup, call: new Function('a', 'c', `return a.UnloadHive(${key}, "");`), check, verify, result: false, lines: [lastError(87)] },
+      ];
+    }),
   ], { name: 'emptyhive', data });
 });
 
