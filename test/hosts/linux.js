@@ -1,9 +1,10 @@
 'use strict';
 // The Linux node host: the child is this same node binary. Its standard
-// output is a regular file, as under the Wine and Windows hosts: C stdio
-// then keeps every line (node turns a pipe non-blocking once a worker's
-// output is forwarded, and a refused write would drop the addon's lines),
-// and the file's size tells a child how much it has written so far.
+// output is a regular file, as under the Wine and Windows hosts: the file's
+// size tells a child how much it has written so far, and the addon's lines
+// go through the process's own stdout as they do for most hosts (the pipe
+// path, where the support library writes through a stream of its own, has
+// its own suites: test/spine/pipe.test.js).
 const fs = require('fs');
 const { spawnSync } = require('child_process');
 

@@ -33,9 +33,8 @@ function round(runs) {
   const answers = [];
   const ended = runs.map(({ body }, index) => new Promise((resolve, reject) => {
     // stdout and stderr: true, so that the host's own process.stdout is never
-    // made (Node would forward the worker's JavaScript output through it): a
-    // pipe it opens turns non-blocking, and the addon's C output through the
-    // same descriptor would then be dropped whenever the pipe is full.
+    // made (Node would forward the worker's JavaScript output through it and
+    // interleave it with the addon's lines in the file the cases read).
     const worker = new Worker(WORKER, {
       eval: true, stdout: true, stderr: true, workerData: { addonPath, body, index, gate, total: runs.length },
     });
