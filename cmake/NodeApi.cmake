@@ -11,8 +11,13 @@ endforeach()
 
 add_library(node_api INTERFACE)
 target_include_directories(node_api SYSTEM INTERFACE "${NODE_API_HEADERS_DIR}" "${NODE_ADDON_API_DIR}")
-# Exceptions on: readers and builders throw Napi::Error to the frame.
-target_compile_definitions(node_api INTERFACE NAPI_VERSION=8 NODE_ADDON_API_CPP_EXCEPTIONS)
+# Exceptions on: readers and builders throw Napi::Error to the frame. A
+# stopping environment (a worker terminated, the process exiting) runs no
+# JavaScript: node-addon-api then builds its errors without the calls that
+# would need it, where it would otherwise end the process (FATAL ERROR in
+# Error::Error), and lets the frame see the stop (napi_utils::detail::stopping).
+target_compile_definitions(node_api INTERFACE NAPI_VERSION=8 NODE_ADDON_API_CPP_EXCEPTIONS
+  NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS)
 if(MSVC)
   # MSVC (checked by the Windows job only): Node-API declared dllimport, as
   # for any addon, so the linker binds it through node.exe's import library

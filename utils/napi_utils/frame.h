@@ -125,8 +125,10 @@ NAPI_UTILS_INLINE void enter(const Napi::CallbackInfo& info, const char* name) {
   if (_DEBUG) announce(info, name);
   current._gotError = false;
 }
-// The frame's catch: logs the exception and answers null.
-Napi::Value caught(const Napi::CallbackInfo& info, const char* message);
+// The frame's catch: logs the exception (its message, or "..." for one not
+// derived from std::exception) and answers null; in an environment that is
+// stopping it prints nothing and answers nothing (see detail::stopping).
+Napi::Value caught(const Napi::CallbackInfo& info, const std::exception* exception);
 
 // Prints the result form's line (under diagnostics) and builds its value.
 NAPI_UTILS_INLINE Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
@@ -160,9 +162,9 @@ NAPI_UTILS_INLINE Napi::Value frame(const Napi::CallbackInfo& info, const char* 
   try {
     return emit(info, body(info));
   } catch (const std::exception& e) {
-    return caught(info, e.what());
+    return caught(info, &e);
   } catch (...) {
-    return caught(info, "...");
+    return caught(info, nullptr);
   }
 }
 
