@@ -348,3 +348,26 @@ for (const { build, line } of stopRuns()) {
     }
   });
 }
+
+// The same frame in ostrel, in the Windows node.exe under Wine: the host
+// exits while four workers list a root's subkeys and write a value in a loop
+// (setting array elements and calling into the registry when the stop
+// lands). Each worker writes below a key of its own.
+{
+  const { lane, host, OSTREL, HKCU, runWine } = require('../ostrel/common');
+  const KEY = `Software\\OstrelStop-${process.pid}`;
+  test('ostrel: the host exits while four workers list and write keys (Wine)', lane, () => {
+    try {
+      const body = `const key = ${JSON.stringify(KEY)} + '\\\\W' + w.index;
+        probe.CreateRegistryKey(${HKCU}, key, 0);
+        for (;;) { probe.GetSubkeys(0x80000000, ''); probe.SetRegistryKeyValue(${HKCU}, key, 0, 'n', 'v', 1); round(); }`;
+      const r = runScenario({ scenario: keptAtExit(stopScenario), host: host(), timeout: 120000,
+        env: { STOP_PLAN: JSON.stringify({ addon: host().toHostPath(OSTREL), body, workers: 4, stop: 'exit' }), STOP_CODEC: host().toHostPath(require.resolve('../codec')) } });
+      assert.strictEqual(r.signal, null, r.stderr);
+      assert.strictEqual(r.status, 7, r.stderr);
+      assert.strictEqual(r.stdout, '');
+    } finally {
+      runWine(`(addon) => addon.DeleteRegistryKeyTree(${HKCU}, ${JSON.stringify(KEY)})`);
+    }
+  });
+}
