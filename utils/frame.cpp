@@ -56,10 +56,20 @@ napi_value detail::raise(napi_env env, const Napi::Error& error) {
   return nullptr;
 }
 
+bool detail::stillStopping(const Napi::CallbackInfo& info) {
+  if (stopping(info.Env())) return true;
+  callState(info).stoppedEnv = nullptr;
+  return false;
+}
+
 Napi::Value caught(const Napi::CallbackInfo& info, const std::exception* exception) {
   // A stopping environment's failures are its stop, not the body's: answer
-  // nothing and print nothing, so that the stop goes on.
-  if (detail::stopping(info.Env())) return Napi::Value();
+  // nothing and print nothing, so that the stop goes on. Later calls on this
+  // thread answer nothing at once (see enter).
+  if (detail::stopping(info.Env())) {
+    callState(info).stoppedEnv = info.Env();
+    return Napi::Value();
+  }
   const char* message = exception != nullptr ? exception->what() : "...";
   std::printf("[NAPI-UTILS] Got Exception in %s: %s\n", id(), message);
   if (_DEBUG) std::printf("[NAPI-UTILS] [%s] returns null (exception)\n\n", id());

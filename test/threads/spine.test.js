@@ -352,7 +352,10 @@ for (const { build, line } of stopRuns()) {
 // The same frame in ostrel, in the Windows node.exe under Wine: the host
 // exits while four workers list a root's subkeys and write a value in a loop
 // (setting array elements and calling into the registry when the stop
-// lands). Each worker writes below a key of its own.
+// lands). Each worker writes below a key of its own. The loop is nothing but
+// the calls, each a long registry walk: a worker's stop takes effect only
+// once its JavaScript checks for it, so calls after the stop must answer at
+// once instead of walking the registry again (the host waited for ever).
 {
   const { lane, host, OSTREL, HKCU, runWine } = require('../ostrel/common');
   const KEY = `Software\\OstrelStop-${process.pid}`;
@@ -360,7 +363,8 @@ for (const { build, line } of stopRuns()) {
     try {
       const body = `const key = ${JSON.stringify(KEY)} + '\\\\W' + w.index;
         probe.CreateRegistryKey(${HKCU}, key, 0);
-        for (;;) { probe.GetSubkeys(0x80000000, ''); probe.SetRegistryKeyValue(${HKCU}, key, 0, 'n', 'v', 1); round(); }`;
+        round();
+        for (;;) { probe.GetSubkeys(0x80000000, ''); probe.SetRegistryKeyValue(${HKCU}, key, 0, 'n', 'v', 1); }`;
       const r = runScenario({ scenario: keptAtExit(stopScenario), host: host(), timeout: 120000,
         env: { STOP_PLAN: JSON.stringify({ addon: host().toHostPath(OSTREL), body, workers: 4, stop: 'exit' }), STOP_CODEC: host().toHostPath(require.resolve('../codec')) } });
       assert.strictEqual(r.signal, null, r.stderr);
