@@ -57,6 +57,7 @@ napi_value detail::raise(napi_env env, const Napi::Error& error) {
 }
 
 bool detail::stillStopping(const Napi::CallbackInfo& info) {
+  if (callState(info).stoppedEnv != static_cast<napi_env>(info.Env())) return false;
   if (stopping(info.Env())) return true;
   callState(info).stoppedEnv = nullptr;
   return false;

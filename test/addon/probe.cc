@@ -1,11 +1,9 @@
 // Test-only addon over the support library: one export per reader form,
 // description case and result form, so each can be driven from JavaScript.
-#include <chrono>
 #include <climits>
 #include <cstdio>
 #include <stdexcept>
 #include <string>
-#include <thread>
 
 #include "napi_utils.h"
 
@@ -130,13 +128,6 @@ NAPI_UTILS_METHOD(Elements) {
     list.Set(static_cast<uint32_t>(i), Napi::Number::New(info.Env(), static_cast<double>(i)));
   return Result::Value(list);
 }
-// Long work of its own, then a property read: argument 0 is the time (ms)
-// to wait, argument 1 the object whose "key" is read.
-NAPI_UTILS_METHOD(WaitThenRead) {
-  const long long ms = napi_utils::get_number(info, 0);
-  std::this_thread::sleep_for(std::chrono::milliseconds(ms));
-  return Result::Number(napi_utils::get_number(info[1].As<Napi::Object>(), "key"));
-}
 NAPI_UTILS_METHOD(EarlyId) { return Result::String(earlyId); }
 NAPI_UTILS_METHOD(Id) { return Result::String(napi_utils::id()); }
 
@@ -182,7 +173,7 @@ static const napi_utils::Export exports[] = {
     NAPI_UTILS_EXPORT(ErrorAsUndefined),  NAPI_UTILS_EXPORT(ErrorAsFalse),
     NAPI_UTILS_EXPORT(TwoErrors),         NAPI_UTILS_EXPORT(ErrorState),
     NAPI_UTILS_EXPORT(LongError),         NAPI_UTILS_EXPORT(LongName),         NAPI_UTILS_EXPORT(EarlyId),
-    NAPI_UTILS_EXPORT(Elements),          NAPI_UTILS_EXPORT(WaitThenRead),
+    NAPI_UTILS_EXPORT(Elements),
     {"CallgrindToggle", CallgrindToggle}, NAPI_UTILS_EXPORT(Id),
 };
 

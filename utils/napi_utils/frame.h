@@ -116,8 +116,11 @@ NAPI_UTILS_INLINE detail::CallState& callState(const Napi::CallbackInfo& info) {
 }
 
 namespace detail {
-// Whether the environment this thread's frame saw stopping still is (then it
-// forgets it otherwise).
+// Whether this call's environment is the one this thread's frame saw
+// stopping, and still is (else the thread forgets it). Off the call path.
+#if defined(__GNUC__)
+[[gnu::cold]]
+#endif
 bool stillStopping(const Napi::CallbackInfo& info);
 }  // namespace detail
 
@@ -129,7 +132,7 @@ bool stillStopping(const Napi::CallbackInfo& info);
 // the point where its stop takes effect.
 NAPI_UTILS_INLINE bool enter(const Napi::CallbackInfo& info, const char* name) {
   detail::CallState& current = callState(info);
-  if (current.stoppedEnv == static_cast<napi_env>(info.Env()) && detail::stillStopping(info)) return false;
+  if (current.stoppedEnv != nullptr && detail::stillStopping(info)) return false;
   current._function = name;
   current.idStale = true;
   current._info = &info;
