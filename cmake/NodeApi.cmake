@@ -11,10 +11,12 @@ endforeach()
 
 add_library(node_api INTERFACE)
 target_include_directories(node_api SYSTEM INTERFACE "${NODE_API_HEADERS_DIR}" "${NODE_ADDON_API_DIR}")
-# Exceptions on: readers and builders throw Napi::Error to the frame. An error
-# that cannot be thrown into JavaScript because the environment is going away
-# (a worker terminated while it loads an addon or runs an export) is dropped
-# rather than thrown again out of the callback, which ended the host.
+# Exceptions on: readers and builders throw Napi::Error to the frame. A
+# stopping environment (a worker terminated while it loads an addon or runs an
+# export, the process exiting) runs no JavaScript: node-addon-api then builds
+# its errors without the calls that would need it, where it would otherwise
+# end the process (FATAL ERROR in Error::Error, or an error thrown again out
+# of the callback), and lets the frame see the stop (napi_utils::detail::stopping).
 target_compile_definitions(node_api INTERFACE NAPI_VERSION=8 NODE_ADDON_API_CPP_EXCEPTIONS
   NODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS)
 if(MSVC)

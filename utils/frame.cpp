@@ -32,7 +32,47 @@ void announceValue(const Napi::Value& value) {
 }
 void announceNull() { print("[NAPI-UTILS] [%s] returns null (default)\n\n", id()); }
 
-Napi::Value caught(const Napi::CallbackInfo& info, const char* message) {
+bool detail::stopping(napi_env env) {
+  // A pending exception is a JavaScript one, whatever else holds.
+  bool pending = false;
+  if (napi_is_exception_pending(env, &pending) != napi_ok || pending) return false;
+  // A conversion that runs no JavaScript, through Node-API's common entry
+  // check: refused with napi_pending_exception (napi_cannot_run_js from
+  // Node-API version 10 on) only when the environment can run no JavaScript.
+  napi_value value = nullptr;
+  napi_value converted = nullptr;
+  if (napi_get_boolean(env, false, &value) != napi_ok) return false;
+  const napi_status status = napi_coerce_to_bool(env, value, &converted);
+  return status == napi_pending_exception || status == napi_cannot_run_js;
+}
+
+napi_value detail::raise(napi_env env, const Napi::Error& error) {
+  if (stopping(env)) return nullptr;
+  try {
+    error.ThrowAsJavaScriptException();
+  } catch (...) {
+    // The environment took no exception: the call answers undefined rather
+    // than let a C++ exception into Node-API's caller (std::terminate).
+  }
+  return nullptr;
+}
+
+bool detail::stillStopping(const Napi::CallbackInfo& info) {
+  if (callState(info).stoppedEnv != static_cast<napi_env>(info.Env())) return false;
+  if (stopping(info.Env())) return true;
+  callState(info).stoppedEnv = nullptr;
+  return false;
+}
+
+Napi::Value caught(const Napi::CallbackInfo& info, const std::exception* exception) {
+  // A stopping environment's failures are its stop, not the body's: answer
+  // nothing and print nothing, so that the stop goes on. Later calls on this
+  // thread answer nothing at once (see enter).
+  if (detail::stopping(info.Env())) {
+    callState(info).stoppedEnv = info.Env();
+    return Napi::Value();
+  }
+  const char* message = exception != nullptr ? exception->what() : "...";
   print("[NAPI-UTILS] Got Exception in %s: %s\n", id(), message);
   if (_DEBUG) print("[NAPI-UTILS] [%s] returns null (exception)\n\n", id());
   return napi_null(info);
@@ -72,8 +112,7 @@ napi_value registerModule(napi_env env, napi_value exports,
   try {
     return init(Napi::Env(env), Napi::Object(env, exports));
   } catch (const Napi::Error& e) {
-    e.ThrowAsJavaScriptException();
-    return nullptr;
+    return detail::raise(env, e);
   }
 }
 

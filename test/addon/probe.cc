@@ -118,6 +118,16 @@ NAPI_UTILS_METHOD(LongName) {
   napi_utils::function(longName.c_str());
   return Result::Number(static_cast<long long>(std::string(napi_utils::id()).size()));
 }
+// An array of the numbers 0 to n-1, each element set through node-addon-api,
+// which throws its own errors, as the shipped addons' arrays do. (A setter
+// on Array.prototype runs inside the setting of its index.)
+NAPI_UTILS_METHOD(Elements) {
+  const long long count = napi_utils::get_number(info, 0);
+  Napi::Array list = Napi::Array::New(info.Env());
+  for (long long i = 0; i < count; ++i)
+    list.Set(static_cast<uint32_t>(i), Napi::Number::New(info.Env(), static_cast<double>(i)));
+  return Result::Value(list);
+}
 NAPI_UTILS_METHOD(EarlyId) { return Result::String(earlyId); }
 NAPI_UTILS_METHOD(Id) { return Result::String(napi_utils::id()); }
 
@@ -163,6 +173,7 @@ static const napi_utils::Export exports[] = {
     NAPI_UTILS_EXPORT(ErrorAsUndefined),  NAPI_UTILS_EXPORT(ErrorAsFalse),
     NAPI_UTILS_EXPORT(TwoErrors),         NAPI_UTILS_EXPORT(ErrorState),
     NAPI_UTILS_EXPORT(LongError),         NAPI_UTILS_EXPORT(LongName),         NAPI_UTILS_EXPORT(EarlyId),
+    NAPI_UTILS_EXPORT(Elements),
     {"CallgrindToggle", CallgrindToggle}, NAPI_UTILS_EXPORT(Id),
 };
 

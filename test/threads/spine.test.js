@@ -6,6 +6,7 @@
 // identifier or a number answered with an error).
 const test = require('node:test');
 const assert = require('node:assert');
+const os = require('os');
 const path = require('path');
 const { runScenario } = require('../harness');
 const { expectCall } = require('../spine/common');
@@ -175,6 +176,202 @@ for (const build of threadBuilds()) {
         }
         assert.deepStrictEqual(difference(printed, expected), { unexpected: [], missing: [] });
       });
+    }
+  });
+}
+
+// ---- A stopping worker is let stop ----------------------------------------
+//
+// A worker that is stopped (terminate() by the host, process.exit() on the
+// worker or the host) while it is inside an export, or inside the load of an
+// addon, must simply stop: the frame prints nothing for the failures the stop
+// causes in Node-API and answers nothing, and nothing escapes into node
+// (std::terminate ends the whole host). Any other native exception on a
+// worker is still answered as ever ("Got Exception" and null).
+
+// Each case's child writes what the scenario kept when the process exits
+// (also by process.exit): the host's answers, the workers' exit codes.
+const keptAtExit = (scenario) => `(addon, record, require) => {
+  const seen = [];
+  process.on('exit', () => require('fs').writeFileSync(process.env.RESULT_FILE,
+    JSON.stringify({ results: seen.map(require(process.env.STOP_CODEC).encode), failure: null })));
+  (${scenario})(addon, (value) => seen.push(value), require);
+}`;
+
+// Workers that load the probe and run `body` (with `probe` and `round()`,
+// which counts a round of a loop); once every worker has counted a round,
+// the host stops them as `stop` says: 'terminate', 'exit' (process.exit(7)
+// on the host) or 'none' (the workers end by themselves). Records the
+// workers' exit codes, sorted.
+function stopScenario(addon, keep, require) {
+  const { Worker } = require('worker_threads');
+  const plan = JSON.parse(process.env.STOP_PLAN);
+  const rounds = new Int32Array(new SharedArrayBuffer(4 * plan.workers));
+  const source = `
+    const { workerData: w } = require('worker_threads');
+    const rounds = new Int32Array(w.rounds);
+    const round = () => { Atomics.add(rounds, w.index, 1); Atomics.notify(rounds, w.index); };
+    ${plan.before || ''}
+    const probe = require(w.addon);
+    ${plan.body}`;
+  const codes = [];
+  const workers = Array.from({ length: plan.workers }, (_, index) => {
+    const worker = new Worker(source, { eval: true, stdout: true, stderr: true, workerData: { addon: plan.addon, rounds: rounds.buffer, index } });
+    worker.on('error', () => {});
+    worker.on('exit', (code) => {
+      codes.push(code);
+      if (codes.length === plan.workers) keep(codes.sort());
+    });
+    return worker;
+  });
+  if (plan.stop === 'none') return;
+  for (let i = 0; i < plan.workers; i++) while (Atomics.load(rounds, i) === 0) Atomics.wait(rounds, i, 0, 50);
+  if (plan.stop === 'terminate') for (const worker of workers) worker.terminate();
+  else setImmediate(() => process.exit(7));
+}
+
+// Workers terminated by the host between `online` and the end of their
+// require of the addon, one after the other, after 0 to 4 ms. Records the
+// cycles made.
+function loadScenario(addon, keep, require) {
+  const { Worker } = require('worker_threads');
+  const plan = JSON.parse(process.env.STOP_PLAN);
+  let cycle = 0;
+  (function next() {
+    if (cycle === plan.cycles) return keep(cycle);
+    const delay = cycle++ % 5;
+    const worker = new Worker(`require(${JSON.stringify(plan.addon)})`, { eval: true, stdout: true, stderr: true });
+    worker.on('error', () => {});
+    worker.on('online', () => setTimeout(() => worker.terminate(), delay));
+    worker.on('exit', next);
+  }());
+}
+
+const SLOT = '[PROBE] registration slot: DEBUG off, error state ready';
+const GOT = '[NAPI-UTILS] Got Exception in probe/ReadNumberProperty';
+
+// [title, plan (before, body, workers, stop), host status, recorded, lines after the load's]
+// Workers that stop themselves exit with 3; a terminated worker with 1.
+const stopRows = [
+  ['a worker exits inside a getter that the frame reads', {
+    body: 'probe.ReadNumberProperty({ get key() { process.exit(3); } }); process.exitCode = 4;', workers: 1, stop: 'none',
+  }, 0, [[3]], []],
+  ['a worker exits inside an element setter that the frame runs', {
+    body: "Object.defineProperty(Array.prototype, '2', { set() { process.exit(3); } }); probe.Elements(5); process.exitCode = 4;",
+    workers: 1, stop: 'none',
+  }, 0, [[3]], []],
+  ['a worker exits inside a setter that the addon\'s load runs', {
+    before: "Object.defineProperty(Object.prototype, 'ReadString', { set() { process.exit(3); }, configurable: true });",
+    body: 'process.exitCode = 4;', workers: 1, stop: 'none',
+  }, 0, [[3]], []],
+  ['the host terminates four workers reading a getter in a loop', {
+    body: 'const o = { get key() { return 1; } }; for (;;) { probe.ReadNumberProperty(o); round(); }', workers: 4, stop: 'terminate',
+  }, 0, [[1, 1, 1, 1]], []],
+  ['the host terminates four workers setting array elements in a loop', {
+    body: 'for (;;) { probe.Elements(50); round(); }', workers: 4, stop: 'terminate',
+  }, 0, [[1, 1, 1, 1]], []],
+  ['the host exits while four workers read a getter in a loop', {
+    body: 'const o = { get key() { return 1; } }; for (;;) { probe.ReadNumberProperty(o); round(); }', workers: 4, stop: 'exit',
+  }, 7, [], []],
+  ['the host exits while four workers set array elements in a loop', {
+    body: 'for (;;) { probe.Elements(50); round(); }', workers: 4, stop: 'exit',
+  }, 7, [], []],
+  // Not a stop: a getter that throws is answered with its line and null,
+  // and the worker goes on (its exit code says what it was answered).
+  ['a getter that throws on a worker is still answered with null', {
+    body: "process.exitCode = probe.ReadNumberProperty({ get key() { throw new Error('getter'); } }) === null ? 5 : 6;", workers: 1, stop: 'none',
+  }, 0, [[5]], [`${GOT}: getter`]],
+];
+
+// [addon, the lines one load of it prints]
+const loadRows = [['probe', [SLOT]], ['pomerine', []], ['quietude', []], ['screenshot', []]];
+const CYCLES = 300;
+
+// A host whose child is the node binary `exe`, its standard output a file
+// (as hosts/linux.js gives this machine's node).
+function nodeHost(exe) {
+  const fs = require('fs');
+  const { spawnSync } = require('child_process');
+  const { tempFile } = require('../harness');
+  const run = ({ childScript, env, timeout }) => {
+    const outFile = tempFile('stop-stdout');
+    const out = fs.openSync(outFile, 'w');
+    try {
+      const done = spawnSync(exe, [childScript], { env, stdio: ['pipe', out, 'pipe'], timeout, maxBuffer: 64 * 1024 * 1024 });
+      if (done.error) throw done.error;
+      return { stdout: fs.readFileSync(outFile), stderr: done.stderr.toString('utf8'), status: done.status, signal: done.signal };
+    } finally {
+      fs.closeSync(out);
+      fs.rmSync(outFile, { force: true });
+    }
+  };
+  return { name: 'linux', run, toHostPath: (p) => p };
+}
+
+// Every thread build on this machine's node; the first build on every
+// pinned Node line as well (where the stop is handled differs by line).
+function stopRuns() {
+  const { nodeLines } = require('../packages/node-lines');
+  const builds = threadBuilds();
+  const runs = builds.map((build) => ({ build, line: { name: `node ${process.versions.node}`, exe: process.execPath } }));
+  for (const line of nodeLines().filter((l) => !l.own)) runs.push({ build: builds[0], line });
+  return runs;
+}
+
+for (const { build, line } of stopRuns()) {
+  const run = (scenario, plan, env) => {
+    if (line.missing) return null;
+    return runScenario({ scenario: keptAtExit(scenario), host: nodeHost(line.exe), timeout: 300000,
+      env: build.env({ ...env, STOP_PLAN: JSON.stringify(plan), STOP_CODEC: require.resolve('../codec') }) });
+  };
+  test(`a stopping worker is let stop (${build.name}, ${line.name})`, { skip: line.missing }, async (t) => {
+    for (const [title, plan, status, recorded, after] of stopRows) {
+      await t.test(title, () => {
+        const r = run(stopScenario, { ...plan, addon: path.join(build.dir, 'probe.node') });
+        assert.strictEqual(r.signal, null, r.stderr);
+        assert.strictEqual(r.status, status, r.stderr);
+        assert.strictEqual(r.failure, null, r.stderr);
+        assert.deepStrictEqual(r.results, recorded);
+        assert.strictEqual(r.stdout, [SLOT, ...after].map((l) => `${l}\n`).join(''));
+      });
+    }
+    for (const [addonName, loadLines] of loadRows) {
+      await t.test(`the host terminates ${CYCLES} workers while they load ${addonName}`, () => {
+        const r = run(loadScenario, { addon: path.join(build.dir, `${addonName}.node`), cycles: CYCLES }, { HOME: os.tmpdir() });
+        assert.strictEqual(r.signal, null, r.stderr.slice(-2000));
+        assert.strictEqual(r.status, 0, r.stderr.slice(-2000));
+        assert.deepStrictEqual(r.results, [CYCLES]);
+        // Each load that got as far as the library's own prints its lines.
+        const others = r.stdout.split('\n').slice(0, -1).filter((l) => !loadLines.includes(l));
+        assert.deepStrictEqual(others, []);
+      });
+    }
+  });
+}
+
+// The same frame in ostrel, in the Windows node.exe under Wine: the host
+// exits while four workers list a root's subkeys and write a value in a loop
+// (setting array elements and calling into the registry when the stop
+// lands). Each worker writes below a key of its own. The loop is nothing but
+// the calls, each a long registry walk: a worker's stop takes effect only
+// once its JavaScript checks for it, so calls after the stop must answer at
+// once instead of walking the registry again (the host waited for ever).
+{
+  const { lane, host, OSTREL, HKCU, runWine } = require('../ostrel/common');
+  const KEY = `Software\\OstrelStop-${process.pid}`;
+  test('ostrel: the host exits while four workers list and write keys (Wine)', lane, () => {
+    try {
+      const body = `const key = ${JSON.stringify(KEY)} + '\\\\W' + w.index;
+        probe.CreateRegistryKey(${HKCU}, key, 0);
+        round();
+        for (;;) { probe.GetSubkeys(0x80000000, ''); probe.SetRegistryKeyValue(${HKCU}, key, 0, 'n', 'v', 1); }`;
+      const r = runScenario({ scenario: keptAtExit(stopScenario), host: host(), timeout: 120000,
+        env: { STOP_PLAN: JSON.stringify({ addon: host().toHostPath(OSTREL), body, workers: 4, stop: 'exit' }), STOP_CODEC: host().toHostPath(require.resolve('../codec')) } });
+      assert.strictEqual(r.signal, null, r.stderr);
+      assert.strictEqual(r.status, 7, r.stderr);
+      assert.strictEqual(r.stdout, '');
+    } finally {
+      runWine(`(addon) => addon.DeleteRegistryKeyTree(${HKCU}, ${JSON.stringify(KEY)})`);
     }
   });
 }

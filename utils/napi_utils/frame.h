@@ -115,18 +115,35 @@ NAPI_UTILS_INLINE detail::CallState& callState(const Napi::CallbackInfo& info) {
   return *static_cast<detail::CallState*>(info.Data());
 }
 
+namespace detail {
+// Whether this call's environment is the one this thread's frame saw
+// stopping, and still is (else the thread forgets it). Off the call path.
+#if defined(__GNUC__)
+[[gnu::cold]]
+#endif
+bool stillStopping(const Napi::CallbackInfo& info);
+}  // namespace detail
+
 // The frame's steps 1 to 3: context, call line, argument dump, error reset
 // (function(name), info(&info), the lines, resetError(), on that block).
-NAPI_UTILS_INLINE void enter(const Napi::CallbackInfo& info, const char* name) {
+// False, and nothing done, in an environment the frame already saw stopping:
+// a body would only fail again, after whatever long work of its own (a
+// registry walk), and a loop of such calls keeps its thread from reaching
+// the point where its stop takes effect.
+NAPI_UTILS_INLINE bool enter(const Napi::CallbackInfo& info, const char* name) {
   detail::CallState& current = callState(info);
+  if (current.stoppedEnv != nullptr && detail::stillStopping(info)) return false;
   current._function = name;
   current.idStale = true;
   current._info = &info;
   if (_DEBUG) announce(info, name);
   current._gotError = false;
+  return true;
 }
-// The frame's catch: logs the exception and answers null.
-Napi::Value caught(const Napi::CallbackInfo& info, const char* message);
+// The frame's catch: logs the exception (its message, or "..." for one not
+// derived from std::exception) and answers null; in an environment that is
+// stopping it prints nothing and answers nothing (see detail::stopping).
+Napi::Value caught(const Napi::CallbackInfo& info, const std::exception* exception);
 
 // Prints the result form's line (under diagnostics) and builds its value.
 NAPI_UTILS_INLINE Napi::Value emit(const Napi::CallbackInfo& info, const Result& result) {
@@ -156,13 +173,13 @@ NAPI_UTILS_INLINE Napi::Value emit(const Napi::CallbackInfo& info, const Result&
 
 template <typename Body>
 NAPI_UTILS_INLINE Napi::Value frame(const Napi::CallbackInfo& info, const char* name, Body&& body) {
-  enter(info, name);
+  if (!enter(info, name)) return Napi::Value();
   try {
     return emit(info, body(info));
   } catch (const std::exception& e) {
-    return caught(info, e.what());
+    return caught(info, &e);
   } catch (...) {
-    return caught(info, "...");
+    return caught(info, nullptr);
   }
 }
 

@@ -26,6 +26,20 @@ struct Export {
   napi_callback callback;
 };
 
+namespace detail {
+// Whether the environment is stopping (its worker terminated, the process
+// exiting): it runs no more JavaScript, and a Node-API call that would (a
+// property or element access, a throw) fails with a pending-exception status
+// while no exception is pending. Node-addon-api turns such a failure into an
+// ordinary Napi::Error; this tells the two apart. Asked only on the way out
+// of a failed call: it costs a Node-API call.
+bool stopping(napi_env env);
+// Makes `error` the pending JavaScript exception and answers the null handle.
+// In a stopping environment, which takes no exception, it does nothing: the
+// environment goes on stopping. Nothing escapes it into Node-API's caller.
+napi_value raise(napi_env env, const Napi::Error& error);
+}  // namespace detail
+
 // Runs a handler for Node-API and turns an escaping Napi::Error into the
 // pending JavaScript exception, as node-addon-api's own wrappers do.
 inline napi_value invoke(napi_env env, napi_callback_info cbinfo, Handler handler) {
@@ -33,8 +47,7 @@ inline napi_value invoke(napi_env env, napi_callback_info cbinfo, Handler handle
     Napi::CallbackInfo info(env, cbinfo);
     return handler(info);
   } catch (const Napi::Error& e) {
-    e.ThrowAsJavaScriptException();
-    return nullptr;
+    return detail::raise(env, e);
   }
 }
 // The same, compiled once in a C++ unit, for Objective-C++ units (which may
@@ -63,7 +76,9 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
 }
 
 // Body of the record's register function: runs the deliverable's Initialize and
-// turns an escaping Napi::Error into the pending exception (load fails).
+// turns an escaping Napi::Error into the pending exception (load fails). A
+// load that the host stops (a worker terminated while it requires the addon)
+// is abandoned quietly: the environment is left to stop.
 napi_value registerModule(napi_env env, napi_value exports,
                           Napi::Object (*init)(Napi::Env, Napi::Object));
 

@@ -79,6 +79,8 @@ struct CallState {
   const Napi::CallbackInfo* _info = nullptr;
   bool _gotError = false;
   bool idStale = false;
+  // The environment this thread's frame last saw stopping (see frame.h).
+  napi_env stoppedEnv = nullptr;
   const char* _module = "";
   const char* composedFor = nullptr;
   char _id[ID_CAPACITY] = {};
