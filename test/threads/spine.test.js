@@ -285,7 +285,9 @@ const stopRows = [
 
 // [addon, the lines one load of it prints]
 const loadRows = [['probe', [SLOT]], ['pomerine', []], ['quietude', []], ['screenshot', []]];
-const CYCLES = 300;
+// The old registration ended the host within the first few terminated
+// loads; 60 with varied delays land the stop at every stage of a load.
+const CYCLES = 60;
 
 // A host whose child is the node binary `exe`, its standard output a file
 // (as hosts/linux.js gives this machine's node).
@@ -308,14 +310,11 @@ function nodeHost(exe) {
   return { name: 'linux', run, toHostPath: (p) => p };
 }
 
-// Every thread build on this machine's node; the first build on every
-// pinned Node line as well (where the stop is handled differs by line).
+// Every thread build on the runner's node. Where the stop is handled
+// differs by Node line: the test command runs the thread suites on each
+// pinned line (22, 24 and 26), so each line is checked by its own run.
 function stopRuns() {
-  const { nodeLines } = require('../packages/node-lines');
-  const builds = threadBuilds();
-  const runs = builds.map((build) => ({ build, line: { name: `node ${process.versions.node}`, exe: process.execPath } }));
-  for (const line of nodeLines().filter((l) => !l.own)) runs.push({ build: builds[0], line });
-  return runs;
+  return threadBuilds().map((build) => ({ build, line: { name: `node ${process.versions.node}`, exe: process.execPath } }));
 }
 
 for (const { build, line } of stopRuns()) {

@@ -261,6 +261,17 @@ struct Cursor {
 
 static int next(struct Cursor* c) { return c->at < c->n ? c->p[c->at++] : -1; }
 
+// A comment or CDATA section that starts at the cursor ("!--" after "<"):
+// skipped up to and past its end (or to the end of the data), and true.
+static int skipSection(struct Cursor* c, const char* open, const char* close) {
+  const size_t opened = strlen(open), closing = strlen(close);
+  if (!(c->at + opened < c->n && memcmp(c->p + c->at, open, opened) == 0)) return 0;
+  c->at += opened;
+  while (c->at + closing < c->n && memcmp(c->p + c->at, close, closing) != 0) ++c->at;
+  c->at = c->at + closing < c->n ? c->at + closing : c->n;
+  return 1;
+}
+
 static int xmlSpace(int c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 static int named(const struct Cursor* c, size_t start, size_t end, const char* name) {
@@ -419,17 +430,7 @@ int standinXMLPlistTooDeep(const unsigned char* p, size_t n, unsigned limit) {
     if ((rest < 3 && memcmp(p + c.at, "!--", rest) == 0) || (rest < 8 && memcmp(p + c.at, "![CDATA[", rest) == 0)) {
       return kBroken;
     }
-    if (c.at + 3 < n && memcmp(p + c.at, "!--", 3) == 0) {
-      c.at += 3;
-      while (c.at + 3 < n && memcmp(p + c.at, "-->", 3) != 0) ++c.at;
-      c.at = c.at + 3 < n ? c.at + 3 : n;
-      ch = next(&c);
-      continue;
-    }
-    if (c.at + 8 < n && memcmp(p + c.at, "![CDATA[", 8) == 0) {
-      c.at += 8;
-      while (c.at + 3 < n && memcmp(p + c.at, "]]>", 3) != 0) ++c.at;
-      c.at = c.at + 3 < n ? c.at + 3 : n;
+    if (skipSection(&c, "!--", "-->") || skipSection(&c, "![CDATA[", "]]>")) {
       ch = next(&c);
       continue;
     }
