@@ -143,6 +143,29 @@ async function serverOn(number, options = {}) {
   }
 }
 
+// Kills `server` `kills` times while a host runs and starts it again on its
+// number: `up` ms before each kill (plus up to 49 ms more, varied so that
+// the kills land at different points of a request), `down` ms after it,
+// and `settle` ms after the last start. `replaced(server)` hears of each new
+// server (so that the caller can stop it, also when this throws); when the
+// host ends first (`finished` settles), this throws.
+async function killAndRestart(server, finished, { kills, up, down, settle = 0, replaced = () => {} }) {
+  const early = finished.then((r) => {
+    throw new Error(`the host ended early (${r.status}, ${r.signal}): ${String(r.stderr).slice(-3000)}`);
+  });
+  early.catch(() => {});
+  const step = (promise) => Promise.race([promise, early]);
+  for (let k = 0; k < kills; k++) {
+    await step(sleep(up + ((37 * k) % 50)));
+    await step(server.kill());
+    await step(sleep(down));
+    server = await step(serverOn(server.number));
+    replaced(server);
+  }
+  if (settle) await step(sleep(settle));
+  return server;
+}
+
 // Stops something else a run started (a child process) together with the
 // servers, on exit or on a signal. Returns the function that forgets it.
 function stopWithServers(stop) {
@@ -152,4 +175,4 @@ function stopWithServers(stop) {
   return () => running.delete(entry);
 }
 
-module.exports = { startXvfb: startXvfbAsync, serverOn, stopWithServers };
+module.exports = { startXvfb: startXvfbAsync, serverOn, killAndRestart, stopWithServers };

@@ -12,7 +12,7 @@ const path = require('path');
 const { spawn, spawnSync } = require('child_process');
 const { ROOT, tempFile } = require('../harness');
 const { threadBuilds } = require('../threads/builds');
-const { startXvfb, serverOn } = require('../xvfb');
+const { startXvfb, serverOn, killAndRestart } = require('../xvfb');
 const { decodePng } = require('./png');
 const { drawPattern, mismatch } = require('./pattern');
 const { nslogMessages } = require('../nslog');
@@ -66,7 +66,6 @@ function start(build, scenario, env) {
 
 const failureLines = (stderr) => nslogMessages(stderr).filter((l) => /^Failed to /.test(l));
 const picture = (file, rect) => mismatch(decodePng(fs.readFileSync(file)), rect);
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 
 let xvfb;
 let work;
@@ -263,17 +262,8 @@ describe('screenshot capture() while the display goes away', onlyOn('gnustep', '
         }
         return { outcomes, after: await Promise.all([0, 1, 2].map((i) => outcome(join(DIR, `after-${i}.png`)))) };
       }, { DISPLAY: server.display, DIR: dir, DONE: done });
-      const early = finished.then((r) => { throw new Error(`the host ended early (${r.status}, ${r.signal}): ${r.stderr.slice(-3000)}`); });
-      early.catch(() => {});
-      const step = (promise) => Promise.race([promise, early]);
       try {
-        for (let k = 0; k < KILLS; k++) {
-          await step(sleep(300 + (37 * k) % 50));
-          await step(server.kill());
-          await step(sleep(100));
-          server = await step(serverOn(server.number));
-        }
-        await step(sleep(200));
+        await killAndRestart(server, finished, { kills: KILLS, up: 300, down: 100, settle: 200, replaced: (s) => (server = s) });
         fs.writeFileSync(done, '');
         const r = await finished;
         assert.strictEqual(r.failure, null, r.failure);

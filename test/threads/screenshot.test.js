@@ -10,7 +10,7 @@ const os = require('os');
 const path = require('path');
 const { threadBuilds } = require('./builds');
 const { runWorkers, startWorkers, assertCleanExit } = require('./workers');
-const { serverOn } = require('../xvfb');
+const { serverOn, killAndRestart } = require('../xvfb');
 const { decodePng } = require('../screenshot/png');
 const { onlyOn } = require('../lanes');
 
@@ -78,7 +78,6 @@ const looping = (addon, require, index) => {
 };
 const KILLS = 6;
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
 const size = (file) => { const png = decodePng(fs.readFileSync(file)); return [png.width, png.height]; };
 
 let work;
@@ -114,16 +113,8 @@ describe('screenshot on worker threads', onlyOn('gnustep', 'runs on the suite\'s
         plan: { workers: [{ body: looping, count: 2 }], main: looping },
         env: build.env({ DISPLAY: server.display, DIR: dir, LOST: path.join(dir, 'missing', 'lost.png'), DONE: done }),
       });
-      const early = finished.then((r) => { throw new Error(`the host ended early (${r.status}, ${r.signal}): ${r.stderr.slice(-3000)}`); });
-      early.catch(() => {});
-      const step = (promise) => Promise.race([promise, early]);
       try {
-        for (let k = 0; k < KILLS; k++) {
-          await step(sleep(150 + (37 * k) % 50));
-          await step(server.kill());
-          await step(sleep(80));
-          server = await step(serverOn(server.number));
-        }
+        await killAndRestart(server, finished, { kills: KILLS, up: 150, down: 80, replaced: (s) => (server = s) });
         fs.writeFileSync(done, '');
         const r = await finished;
         assertCleanExit(assert, r);
