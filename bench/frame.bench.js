@@ -65,8 +65,10 @@ function instructionsPerCall(flags, fn) {
     const script = `const a = require(${JSON.stringify(build(3, 'probe'))}); const f = a.${fn};
       function run(n) { for (let i = 0; i < n; i++) f(i); }
       run(${WARMUP}); a.CallgrindToggle(); run(${n}); a.CallgrindToggle();`;
-    const r = spawnSync('valgrind', ['--tool=callgrind', '--collect-atstart=no', '--callgrind-out-file=/dev/null', process.execPath, ...flags, '-e', script],
-      { encoding: 'utf8', env: { PATH: process.env.PATH } });
+    const r = spawnSync('valgrind', ['--tool=callgrind', '--collect-atstart=no', '--callgrind-out-file=/dev/null', process.execPath, ...flags, '-e', script], {
+      encoding: 'utf8',
+      env: { PATH: process.env.PATH },
+    });
     const m = /Collected : ([\d,]+)/.exec(r.stderr);
     if (!m) throw new Error(`callgrind counted nothing: ${r.stderr.slice(-400)}`);
     return Number(m[1].replace(/,/g, ''));
@@ -88,26 +90,42 @@ async function run() {
     const child = spawnSync(process.execPath, [...flags, __filename, 'time'], { encoding: 'utf8', env: { PATH: process.env.PATH } });
     if (child.status !== 0) throw new Error(`the ${tier} timing child failed: ${child.stderr}`);
     // (The probe announces its load-time slot: not a figure.)
-    process.stdout.write(child.stdout.split('\n').filter((l) => !l.startsWith('[PROBE]')).join('\n'));
+    process.stdout.write(
+      child.stdout
+        .split('\n')
+        .filter((l) => !l.startsWith('[PROBE]'))
+        .join('\n'),
+    );
     if (valgrind) {
       const frame = instructionsPerCall(flags, 'FrameEcho');
       const bare = instructionsPerCall(flags, 'BareEcho');
-      console.log(`  library version 3, instructions (callgrind, ${CALLS} calls after ${WARMUP}): FrameEcho ${frame.toFixed(0)} vs BareEcho (baseline) ${bare.toFixed(0)} per call, ratio ${(frame / bare).toFixed(3)}x (spread: one count, repeatable)`);
+      console.log(
+        `  library version 3, instructions (callgrind, ${CALLS} calls after ${WARMUP}): FrameEcho ${frame.toFixed(0)} vs BareEcho (baseline) ${bare.toFixed(0)} per call, ratio ${(frame / bare).toFixed(3)}x (spread: one count, repeatable)`,
+      );
     }
   }
   const probe = require(build(3, 'probe'));
-  console.log(`resident growth over 1e6 calls: FrameEcho ${rssPerCall((i) => probe.FrameEcho(i), 1e6).toFixed(3)} B/call, BareEcho (baseline) ${rssPerCall((i) => probe.BareEcho(i), 1e6).toFixed(3)} B/call`);
+  console.log(
+    `resident growth over 1e6 calls: FrameEcho ${rssPerCall((i) => probe.FrameEcho(i), 1e6).toFixed(3)} B/call, BareEcho (baseline) ${rssPerCall((i) => probe.BareEcho(i), 1e6).toFixed(3)} B/call`,
+  );
   const pomerine = require(build(3, 'pomerine'));
   const sleeper = spawn('sleep', ['60'], { stdio: 'ignore' });
   try {
-    const samples = timeSides({
-      SetPriority: () => pomerine.SetPriority(sleeper.pid),
-      'os.getPriority/setPriority': () => {
-        os.getPriority(sleeper.pid);
-        try { os.setPriority(sleeper.pid, -20); } catch (_) { /* unprivileged: the same refused call */ }
-        os.getPriority(sleeper.pid);
+    const samples = timeSides(
+      {
+        SetPriority: () => pomerine.SetPriority(sleeper.pid),
+        'os.getPriority/setPriority': () => {
+          os.getPriority(sleeper.pid);
+          try {
+            os.setPriority(sleeper.pid, -20);
+          } catch (_) {
+            /* unprivileged: the same refused call */
+          }
+          os.getPriority(sleeper.pid);
+        },
       },
-    }, 20000);
+      20000,
+    );
     console.log(timeLine('pomerine, time', samples, 'SetPriority', 'os.getPriority/setPriority'));
   } finally {
     sleeper.kill('SIGKILL');

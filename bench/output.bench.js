@@ -57,7 +57,9 @@ async function run() {
   for (const version of [3, 2]) {
     const addon = path.join(ROOT, 'build', `linux-v${version}`, 'pomerine.node');
     const samples = interleave(['pipe', 'file'], ROUNDS, (side) => once(side, addon));
-    console.log(`library version ${version}, SetPriority under DEBUG=napi: on a pipe (the library's writer) ${samplesText(samples.pipe, 'ns')} vs on a file (C stdio's stdout, baseline) ${samplesText(samples.file, 'ns')} per call, ratio ${ratioText(ratios(samples.pipe, samples.file))}`);
+    console.log(
+      `library version ${version}, SetPriority under DEBUG=napi: on a pipe (the library's writer) ${samplesText(samples.pipe, 'ns')} vs on a file (C stdio's stdout, baseline) ${samplesText(samples.file, 'ns')} per call, ratio ${ratioText(ratios(samples.pipe, samples.file))}`,
+    );
   }
 }
 

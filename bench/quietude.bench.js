@@ -57,12 +57,21 @@ async function run() {
     for (const build of ['linux-v3', 'linux-v2']) {
       const env = { PATH: process.env.PATH, HOME: home, MACOS_STANDIN_VERSION: '12.6.0', MACOS_STANDIN_BUNDLE_ID: 'com.example.desktop', TZ: 'UTC' };
       const out = execFileSync(process.execPath, ['-e', child(build)], { env }).toString();
-      const r = JSON.parse(out.split('\n').find((l) => l.startsWith('FIGURES ')).slice(8));
+      const r = JSON.parse(
+        out
+          .split('\n')
+          .find((l) => l.startsWith('FIGURES '))
+          .slice(8),
+      );
       const k = (xs) => xs.map((x) => x / 1000);
       console.log(`${build}, 9 rounds interleaved, median (spread):`);
       console.log(`  GetQuietude (Monterey, 3 files, 5 reads) ${samplesText(k(r.quietude), 'k calls/s')}`);
-      console.log(`  bare framed export (baseline) ${samplesText(k(r.bare), 'k calls/s')}: GetQuietude costs ${ratioText(ratios(r.bare, r.quietude))} a bare call`);
-      console.log(`  JS read + JSON.parse of the same 5 files (baseline) ${samplesText(k(r.js), 'k calls/s')}: GetQuietude runs at ${ratioText(ratios(r.quietude, r.js))} that rate`);
+      console.log(
+        `  bare framed export (baseline) ${samplesText(k(r.bare), 'k calls/s')}: GetQuietude costs ${ratioText(ratios(r.bare, r.quietude))} a bare call`,
+      );
+      console.log(
+        `  JS read + JSON.parse of the same 5 files (baseline) ${samplesText(k(r.js), 'k calls/s')}: GetQuietude runs at ${ratioText(ratios(r.quietude, r.js))} that rate`,
+      );
     }
   } finally {
     h.removeHome(home);

@@ -60,7 +60,10 @@ function stage(dir) {
   manifest.desktopAddon.shipped = { [TARGET]: { size: bytes.length, fingerprint: fingerprint(bytes) } };
   fs.writeFileSync(path.join(pkg, 'package.json'), JSON.stringify(manifest, null, 2));
   // The minimal loaders: a copy of the package with the minimal index.js.
-  for (const [name, exportsMap] of [['minimal-loader', true], ['minimal-no-exports', false]]) {
+  for (const [name, exportsMap] of [
+    ['minimal-loader', true],
+    ['minimal-no-exports', false],
+  ]) {
     const dir = path.join(modules, name);
     fs.cpSync(pkg, dir, { recursive: true });
     fs.rmSync(path.join(dir, 'loader.js'));
@@ -82,16 +85,27 @@ async function run() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bench-require-'));
   try {
     const { app, size } = stage(dir);
-    const sample = (name, where) => Number(execFileSync(process.execPath, [path.join(app, 'probe.js'), name, where], { cwd: app, encoding: 'utf8', env: { ...process.env, DESKTOP_ADDON_BUILDS: '' } }));
+    const sample = (name, where) =>
+      Number(
+        execFileSync(process.execPath, [path.join(app, 'probe.js'), name, where], {
+          cwd: app,
+          encoding: 'utf8',
+          env: { ...process.env, DESKTOP_ADDON_BUILDS: '' },
+        }),
+      );
     const sides = { package: '@desktop-addons/pomerine', minimal: 'minimal-loader', bare: 'minimal-no-exports' };
     console.log(`require of pomerine (${size} B stripped) in a fresh ${process.version} host, ${ROUNDS} interleaved rounds:`);
     for (const where of ['main', 'worker']) {
       const s = interleave(Object.keys(sides), ROUNDS, (side) => sample(sides[side], where));
       const label = where === 'main' ? 'main thread' : 'a fresh worker (the main thread loaded it)';
-      console.log(`  ${label}: package ${samplesText(s.package, 'ms', 2)}, minimal loader ${samplesText(s.minimal, 'ms', 2)}, `
-        + `minimal loader without an exports map ${samplesText(s.bare, 'ms', 2)}`);
-      console.log(`    package / minimal loader: ${ratioText(ratios(s.package, s.minimal))}; `
-        + `package / minimal loader without an exports map: ${ratioText(ratios(s.package, s.bare))}`);
+      console.log(
+        `  ${label}: package ${samplesText(s.package, 'ms', 2)}, minimal loader ${samplesText(s.minimal, 'ms', 2)}, ` +
+          `minimal loader without an exports map ${samplesText(s.bare, 'ms', 2)}`,
+      );
+      console.log(
+        `    package / minimal loader: ${ratioText(ratios(s.package, s.minimal))}; ` +
+          `package / minimal loader without an exports map: ${ratioText(ratios(s.package, s.bare))}`,
+      );
     }
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });

@@ -7,7 +7,10 @@ const path = require('path');
 
 (async () => {
   const only = process.argv[2];
-  for (const file of fs.readdirSync(__dirname).filter((f) => f.endsWith('.bench.js')).sort()) {
+  for (const file of fs
+    .readdirSync(__dirname)
+    .filter((f) => f.endsWith('.bench.js'))
+    .sort()) {
     if (only && !file.includes(only)) continue;
     console.log(`\n# ${file}`);
     await require(path.join(__dirname, file)).run();

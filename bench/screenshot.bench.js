@@ -59,13 +59,19 @@ function measure(name, dir) {
   }
   const byName = Object.fromEntries(runners);
   for (const [, fn] of runners) fn(); // warm up
-  const samples = interleave(runners.map(([n]) => n), ROUNDS, (n) => time(byName[n]));
+  const samples = interleave(
+    runners.map(([n]) => n),
+    ROUNDS,
+    (n) => time(byName[n]),
+  );
   const size = (n) => fs.statSync(files[n]).size;
   console.log(`${name} screen ${width}x${height}, ${ROUNDS} rounds interleaved, median ms (spread):`);
   console.log(`  node-screenshots (baseline)  ${samplesText(samples.baseline, 'ms')}  ${size('baseline')} bytes`);
   for (const build of BUILDS) {
-    console.log(`  Capture ${build.padEnd(9)}           ${samplesText(samples[build], 'ms')}  ${size(build)} bytes  ` +
-      `time ratio ${ratioText(ratios(samples[build], samples.baseline))}, size ratio ${(size(build) / size('baseline')).toFixed(2)}`);
+    console.log(
+      `  Capture ${build.padEnd(9)}           ${samplesText(samples[build], 'ms')}  ${size(build)} bytes  ` +
+        `time ratio ${ratioText(ratios(samples[build], samples.baseline))}, size ratio ${(size(build) / size('baseline')).toFixed(2)}`,
+    );
   }
 }
 
@@ -106,11 +112,15 @@ async function measureDelay(name, dir) {
       delays[side].max.push(monitor.max / 1e6);
     }
   }
-  console.log(`${name} screen, ${DELAY_ROUNDS} interleaved rounds of ${DELAY_CAPTURES} captures each, event-loop delay while they run ` +
-    '(median of the rounds, spread):');
+  console.log(
+    `${name} screen, ${DELAY_ROUNDS} interleaved rounds of ${DELAY_CAPTURES} captures each, event-loop delay while they run ` +
+      '(median of the rounds, spread):',
+  );
   for (const side of Object.keys(sides)) {
-    console.log(`  ${side.padEnd(8)} delay p99 ${samplesText(delays[side].p99, 'ms')}, max ${samplesText(delays[side].max, 'ms')}; ` +
-      `${samplesText(times[side], 'ms')} per capture`);
+    console.log(
+      `  ${side.padEnd(8)} delay p99 ${samplesText(delays[side].p99, 'ms')}, max ${samplesText(delays[side].max, 'ms')}; ` +
+        `${samplesText(times[side], 'ms')} per capture`,
+    );
   }
   console.log(`  time per capture, capture / Capture: ${ratioText(ratios(times.capture, times.Capture))}`);
 }

@@ -34,7 +34,8 @@ static void quiet(NSString* message) { (void)message; }
 // Containers deep (0 for a leaf), without recursion.
 static size_t nesting(id top) {
   size_t deepest = 0;
-  NSMutableArray* todo = [NSMutableArray arrayWithObject:[NSArray arrayWithObjects:top, [NSNumber numberWithUnsignedLong:0], nil]];
+  NSMutableArray* todo =
+      [NSMutableArray arrayWithObject:[NSArray arrayWithObjects:top, [NSNumber numberWithUnsignedLong:0], nil]];
   while ([todo count] > 0) {
     NSArray* item = [todo lastObject];
     id value = [item objectAtIndex:0];
@@ -42,7 +43,8 @@ static size_t nesting(id top) {
     [item retain];
     [todo removeLastObject];
     NSEnumerator* e = nil;
-    if ([value isKindOfClass:[NSArray class]] || [value isKindOfClass:[NSDictionary class]]) e = [value objectEnumerator];
+    if ([value isKindOfClass:[NSArray class]] || [value isKindOfClass:[NSDictionary class]])
+      e = [value objectEnumerator];
     if (e != nil) {
       if (depth + 1 > deepest) deepest = depth + 1;
       id child;
@@ -63,12 +65,18 @@ static size_t nesting(id top) {
 
 @implementation ContainerCounter
 static BOOL isContainer(NSString* name) { return [name isEqualToString:@"dict"] || [name isEqualToString:@"array"]; }
-- (void)parser:(NSXMLParser*)parser didStartElement:(NSString*)name namespaceURI:(NSString*)uri
-    qualifiedName:(NSString*)qualified attributes:(NSDictionary*)attributes {
+- (void)parser:(NSXMLParser*)parser
+    didStartElement:(NSString*)name
+       namespaceURI:(NSString*)uri
+      qualifiedName:(NSString*)qualified
+         attributes:(NSDictionary*)attributes {
   (void)parser, (void)uri, (void)qualified, (void)attributes;
   if (isContainer(name) && ++depth > deepest) deepest = depth;
 }
-- (void)parser:(NSXMLParser*)parser didEndElement:(NSString*)name namespaceURI:(NSString*)uri qualifiedName:(NSString*)qualified {
+- (void)parser:(NSXMLParser*)parser
+    didEndElement:(NSString*)name
+     namespaceURI:(NSString*)uri
+    qualifiedName:(NSString*)qualified {
   (void)parser, (void)uri, (void)qualified;
   if (isContainer(name) && depth > 0) --depth;
 }
@@ -86,7 +94,8 @@ static id decodePlist(NSData* data) {
 // stand-in converts it before counting.
 static NSData* xmlText(NSData* data) {
   NSStringEncoding encoding = [GSMimeDocument encodingFromCharset:[GSMimeDocument charsetForXml:data]];
-  if (encoding == NSUTF8StringEncoding || encoding == NSASCIIStringEncoding || encoding == GSUndefinedEncoding) return data;
+  if (encoding == NSUTF8StringEncoding || encoding == NSASCIIStringEncoding || encoding == GSUndefinedEncoding)
+    return data;
   NSString* text = [[[NSString alloc] initWithData:data encoding:encoding] autorelease];
   return [text dataUsingEncoding:NSUTF8StringEncoding];
 }
@@ -105,9 +114,10 @@ static void xml(NSData* data) {
     [parser parse];
   } @catch (NSException* exception) {
   }
-  if (!deep && counter->deepest > kLimit) fail("XML: GNUstep's parser reports containers deeper than the guard counted");
-  if (deep && counter->deepest <= kLimit && text != nil &&
-      memmem([text bytes], [text length], "<!", 2) == NULL && decodePlist(data) != nil) {
+  if (!deep && counter->deepest > kLimit)
+    fail("XML: GNUstep's parser reports containers deeper than the guard counted");
+  if (deep && counter->deepest <= kLimit && text != nil && memmem([text bytes], [text length], "<!", 2) == NULL &&
+      decodePlist(data) != nil) {
     fail("XML: refused, but GNUstep decodes it within the bound");
   }
 }
@@ -147,8 +157,10 @@ int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
   if (size < 1) return 0;
   NSAutoreleasePool* pool = [NSAutoreleasePool new];
   NSData* data = [NSData dataWithBytes:bytes + 1 length:size - 1];
-  if (bytes[0] & 1) json(data);
-  else plist(data);
+  if (bytes[0] & 1)
+    json(data);
+  else
+    plist(data);
   [pool drain];
   return 0;
 }

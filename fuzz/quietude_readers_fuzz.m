@@ -64,9 +64,12 @@ int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
       break;
     case 1: {
       setenv("MACOS_STANDIN_VERSION", "11.0.0", 1);
-      NSDictionary* suite = [NSDictionary dictionaryWithObject:[NSData dataWithBytes:rest length:length] forKey:@"dnd_prefs"];
-      NSData* plist = [NSPropertyListSerialization dataWithPropertyList:suite format:NSPropertyListBinaryFormat_v1_0
-                                                                options:0 error:NULL];
+      NSDictionary* suite = [NSDictionary dictionaryWithObject:[NSData dataWithBytes:rest length:length]
+                                                        forKey:@"dnd_prefs"];
+      NSData* plist = [NSPropertyListSerialization dataWithPropertyList:suite
+                                                                 format:NSPropertyListBinaryFormat_v1_0
+                                                                options:0
+                                                                  error:NULL];
       if (plist == nil) abort();
       put("Library/Preferences/com.apple.ncprefs.plist", [plist bytes], [plist length]);
       break;

@@ -146,8 +146,9 @@ const OURS = /^@desktop-addons\//;
 // is given is the bundle's, where no package.json of ours lies.
 function bundledError(dir, binary, target) {
   const which = binary ? `${binary}'s loader` : 'The loader of an @desktop-addons package';
-  const message = `${which} runs outside its package (in ${dir || 'a bundle'}): a bundler moved it; `
-    + 'mark @desktop-addons/* as external, so that the packages stay in node_modules with their binaries';
+  const message =
+    `${which} runs outside its package (in ${dir || 'a bundle'}): a bundler moved it; ` +
+    'mark @desktop-addons/* as external, so that the packages stay in node_modules with their binaries';
   return addonError('ERR_ADDON_BUNDLED', message, { addon: binary, target, builds: [] });
 }
 
@@ -167,13 +168,20 @@ function load(dir, binary) {
   const addon = isObject(manifest) && isObject(manifest.desktopAddon) ? manifest.desktopAddon : {};
   const { builds, shipped = {} } = addon;
   if (typeof addon.binary !== 'string' || (binary && addon.binary !== binary) || !isObject(builds) || !isObject(shipped)) {
-    const message = `${binary || 'an @desktop-addons package'}: ${manifestFile} has no valid "desktopAddon" field `
-      + '(binary, builds); the package is damaged, install it again';
+    const message =
+      `${binary || 'an @desktop-addons package'}: ${manifestFile} has no valid "desktopAddon" field ` +
+      '(binary, builds); the package is damaged, install it again';
     throw addonError('ERR_ADDON_BAD_PACKAGE', message, { addon: binary || addon.binary, target, builds: [], file: manifestFile });
   }
   const name = addon.binary;
   const file = `${name}.node`;
-  const fields = { addon: name, target, builds: Object.keys(shipped).filter((t) => builds[t]).sort() };
+  const fields = {
+    addon: name,
+    target,
+    builds: Object.keys(shipped)
+      .filter((t) => builds[t])
+      .sort(),
+  };
   const local = process.env.DESKTOP_ADDON_BUILDS;
   if (local) {
     const built = path.join(path.resolve(local), file);

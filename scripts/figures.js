@@ -46,7 +46,11 @@ function binaries(scratch) {
 function tarballs(prebuilds, scratch) {
   const out = path.join(scratch, 'dist');
   run(process.execPath, ['scripts/pack.js', '--prebuilds', prebuilds, '--out', out]);
-  return fs.readdirSync(out).filter((f) => f.endsWith('.tgz')).sort().map((f) => ({ file: f, size: fs.statSync(path.join(out, f)).size }));
+  return fs
+    .readdirSync(out)
+    .filter((f) => f.endsWith('.tgz'))
+    .sort()
+    .map((f) => ({ file: f, size: fs.statSync(path.join(out, f)).size }));
 }
 
 // Each runner's heading ("test: node 22.24.0 (...): every suite, 48 suite
@@ -118,7 +122,16 @@ function main(argv) {
       );
     }
     if (bench) {
-      page.push('## Benchmarks', '', 'The output of `npm run bench` (`node bench/run.js`), each benchmark under its file name:', '', '```', bench.trimEnd(), '```', '');
+      page.push(
+        '## Benchmarks',
+        '',
+        'The output of `npm run bench` (`node bench/run.js`), each benchmark under its file name:',
+        '',
+        '```',
+        bench.trimEnd(),
+        '```',
+        '',
+      );
     }
     fs.writeFileSync(OUT, `${page.join('\n')}`);
     process.stdout.write(`figures: wrote ${path.relative(ROOT, OUT)}\n`);

@@ -28,7 +28,10 @@ const { ROOT, PACKAGES, listPackages, prebuildPath, checkBinary, copyChecked, sh
 function stripSteps(target, source, dest) {
   const os = target.split('-')[0];
   if (os === 'darwin' && process.platform === 'darwin') {
-    return [['strip', '-x', '-o', dest, source], ['codesign', '--force', '--sign', '-', dest]];
+    return [
+      ['strip', '-x', '-o', dest, source],
+      ['codesign', '--force', '--sign', '-', dest],
+    ];
   }
   if (os === 'win32') return [[process.platform === 'win32' ? 'strip' : 'x86_64-w64-mingw32-strip', '--strip-all', '-o', dest, source]];
   if (os === 'linux' && process.platform === 'linux') return [['strip', '--strip-all', '-o', dest, source]];
@@ -77,7 +80,10 @@ if (require.main === module) {
     const args = process.argv.slice(2);
     checkOptions(args, { '--from': 1, '--to': 1, '--symbols': 1, '--no-strip': 0 });
     const copied = gather({
-      from: dirOption(args, '--from'), to: dirOption(args, '--to'), symbols: dirOption(args, '--symbols'), strip: !args.includes('--no-strip'),
+      from: dirOption(args, '--from'),
+      to: dirOption(args, '--to'),
+      symbols: dirOption(args, '--symbols'),
+      strip: !args.includes('--no-strip'),
     });
     for (const c of copied) {
       const kept = c.symbols ? ` (stripped; symbols kept in ${shown(c.symbols)})` : '';

@@ -14,7 +14,8 @@ const PACKAGES = path.join(ROOT, 'packages');
 // [{ dir, name, version, description, binary, builds }] of every package,
 // sorted by directory.
 function listPackages() {
-  return fs.readdirSync(PACKAGES, { withFileTypes: true })
+  return fs
+    .readdirSync(PACKAGES, { withFileTypes: true })
     .filter((entry) => entry.isDirectory() && fs.existsSync(path.join(PACKAGES, entry.name, 'package.json')))
     .map((entry) => {
       const pkg = JSON.parse(fs.readFileSync(path.join(PACKAGES, entry.name, 'package.json'), 'utf8'));
@@ -105,5 +106,15 @@ function dirOption(args, name) {
 }
 
 module.exports = {
-  ROOT, PACKAGES, listPackages, binaryTargets, checkBinary, shown, prebuildPath, copyChecked, tarballBase, checkOptions, dirOption,
+  ROOT,
+  PACKAGES,
+  listPackages,
+  binaryTargets,
+  checkBinary,
+  shown,
+  prebuildPath,
+  copyChecked,
+  tarballBase,
+  checkOptions,
+  dirOption,
 };

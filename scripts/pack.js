@@ -34,7 +34,10 @@ function section(text, heading, { body = false } = {}) {
   const ends = (line) => /^#+ /.test(line) && (body || line.match(/^#+/)[0].length <= level);
   let end = start + 1;
   while (end < lines.length && !ends(lines[end])) end++;
-  return lines.slice(start + 1, end).join('\n').trim();
+  return lines
+    .slice(start + 1, end)
+    .join('\n')
+    .trim();
 }
 
 // The package's README: its part of the repository README (`readme`).
@@ -115,8 +118,7 @@ function gapError(staged) {
 // else on Windows the npm beside node.exe, else npm on PATH.
 function npm(args, cwd) {
   const beside = path.join(path.dirname(process.execPath), 'node_modules', 'npm', 'bin', 'npm-cli.js');
-  const cli = /\.c?js$/.test(process.env.npm_execpath || '') ? process.env.npm_execpath
-    : process.platform === 'win32' && fs.existsSync(beside) ? beside : null;
+  const cli = /\.c?js$/.test(process.env.npm_execpath || '') ? process.env.npm_execpath : process.platform === 'win32' && fs.existsSync(beside) ? beside : null;
   const options = { cwd, encoding: 'utf8' };
   return cli ? execFileSync(process.execPath, [cli, ...args], options) : execFileSync('npm', args, options);
 }

@@ -44,7 +44,10 @@ const ctx = {
 (async () => {
   const dir = path.join(__dirname, 'tour.d');
   const only = process.argv[2];
-  for (const file of fs.readdirSync(dir).filter((f) => f.endsWith('.js')).sort()) {
+  for (const file of fs
+    .readdirSync(dir)
+    .filter((f) => f.endsWith('.js'))
+    .sort()) {
     if (only && !file.includes(only)) continue;
     await require(path.join(dir, file)).run(ctx);
   }

@@ -10,11 +10,16 @@ function encode(value) {
 
 function decode(item) {
   switch (item.t) {
-    case 'undefined': return undefined;
-    case 'number': return Number(item.v);
-    case 'bigint': return BigInt(item.v);
-    case 'json': return item.v;
-    default: return `${item.t}:${item.v}`;
+    case 'undefined':
+      return undefined;
+    case 'number':
+      return Number(item.v);
+    case 'bigint':
+      return BigInt(item.v);
+    case 'json':
+      return item.v;
+    default:
+      return `${item.t}:${item.v}`;
   }
 }
 

@@ -89,7 +89,11 @@ function runScenario({ addon, scenario, env, host, timeout, wrapper }) {
 }
 
 // Expected output from lines: each gets its line feed.
-const lines = (...items) => items.flat().map((l) => `${l}\n`).join('');
+const lines = (...items) =>
+  items
+    .flat()
+    .map((l) => `${l}\n`)
+    .join('');
 
 // Every build of this machine's own node, by what can change a suite's
 // result: the platform, the library version, the compiler and the sanitizer.
@@ -106,7 +110,13 @@ const BUILDS = [
   { name: 'linux-clang-v3', platform: 'linux', version: 3, compiler: 'clang', sanitizer: 'none' },
   { name: 'linux-clang-v2', platform: 'linux', version: 2, compiler: 'clang', sanitizer: 'none' },
   { name: 'linux-tsan-v3', platform: 'linux', version: 3, compiler: 'gcc', sanitizer: 'thread' },
-  { name: process.arch === 'arm64' ? 'macos-arm64' : 'macos-x64', platform: 'darwin', version: process.arch === 'arm64' ? 3 : 2, compiler: 'clang', sanitizer: 'none' },
+  {
+    name: process.arch === 'arm64' ? 'macos-arm64' : 'macos-x64',
+    platform: 'darwin',
+    version: process.arch === 'arm64' ? 3 : 2,
+    compiler: 'clang',
+    sanitizer: 'none',
+  },
 ];
 const DIMENSIONS = ['platform', 'version', 'compiler', 'sanitizer'];
 
@@ -149,7 +159,9 @@ const runtimes = {};
 function runtime(lib) {
   if (runtimes[lib] === undefined) {
     const { execFileSync } = require('child_process');
-    runtimes[lib] = execFileSync('gcc', [`-print-file-name=${lib}`]).toString().trim();
+    runtimes[lib] = execFileSync('gcc', [`-print-file-name=${lib}`])
+      .toString()
+      .trim();
   }
   return runtimes[lib];
 }

@@ -12,7 +12,6 @@ const list = (on) => [].concat(on);
 const holds = (on) => !on || list(on).some((l) => l === windows || l === apple);
 
 // node:test options for a case that holds on `on` only.
-const onlyOn = (on, why) =>
-  holds(on) ? {} : { skip: why || `holds on ${list(on).join(', ')}; this run checks ${windows} and ${apple}` };
+const onlyOn = (on, why) => (holds(on) ? {} : { skip: why || `holds on ${list(on).join(', ')}; this run checks ${windows} and ${apple}` });
 
 module.exports = { windows, apple, holds, onlyOn };

@@ -10,11 +10,17 @@ function startChild({ childScript, env, resultFile }) {
   const child = spawn(process.execPath, [childScript], { env, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
-  child.stdout.on('data', (d) => { stdout += d; });
-  child.stderr.on('data', (d) => { stderr += d; });
-  const done = new Promise((resolve) => child.on('close', (status, signal) => {
-    resolve({ status, signal, stdout, stderr, ...readResults(resultFile, { status, signal, stderr }) });
-  }));
+  child.stdout.on('data', (d) => {
+    stdout += d;
+  });
+  child.stderr.on('data', (d) => {
+    stderr += d;
+  });
+  const done = new Promise((resolve) =>
+    child.on('close', (status, signal) => {
+      resolve({ status, signal, stdout, stderr, ...readResults(resultFile, { status, signal, stderr }) });
+    }),
+  );
   return { child, done };
 }
 

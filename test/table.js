@@ -55,14 +55,20 @@ function runTable(build, addonName, scenarios, env = {}, { timeout = 120000 } = 
     const stdoutBytes = done.stdout;
     const { stderr } = done;
     const { failure } = readResults(child.resultFile, { status: done.status, signal: done.signal, stderr });
-    const lines = fs.existsSync(outcomesFile) ? fs.readFileSync(outcomesFile, 'utf8').split('\n').filter(Boolean).map((l) => JSON.parse(l)) : [];
+    const lines = fs.existsSync(outcomesFile)
+      ? fs
+          .readFileSync(outcomesFile, 'utf8')
+          .split('\n')
+          .filter(Boolean)
+          .map((l) => JSON.parse(l))
+      : [];
     const head = lines.length ? lines.shift().prelude : 0;
     const cut = ([from, to]) => stdoutBytes.subarray(from, to).toString('utf8');
     const failed = failure && failure.name !== 'NoResult' ? `, ${failure.name}: ${failure.message}` : '';
     const why = `the child ended before this case finished (status ${done.status}, signal ${done.signal}${failed}): ${stderr}`;
-    const outcomes = scenarios.map((_, i) => (lines[i]
-      ? { stdout: cut(lines[i].out), results: lines[i].results.map(decode), failure: lines[i].failure }
-      : { missing: why }));
+    const outcomes = scenarios.map((_, i) =>
+      lines[i] ? { stdout: cut(lines[i].out), results: lines[i].results.map(decode), failure: lines[i].failure } : { missing: why },
+    );
     return { prelude: cut([0, head]), outcomes, stdout: stdoutBytes.toString('utf8'), stderr, status: done.status, signal: done.signal };
   } finally {
     for (const file of [casesFile, outcomesFile]) fs.rmSync(file, { force: true });

@@ -65,11 +65,23 @@ function pixelOffset(file) {
 function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, framebuffer = false, reset = false, log } = {}) {
   installCleanup();
   const fbdir = framebuffer ? fs.mkdtempSync(path.join(os.tmpdir(), 'xvfb-fb-')) : null;
-  const args = [...(display !== undefined ? [`:${display}`] : []), '-displayfd', '3',
-    '-screen', '0', `${width}x${height}x${depth}`, '-nolisten', 'tcp', ...(reset ? [] : ['-noreset']),
-    ...(fbdir ? ['-fbdir', fbdir] : []), ...(log ? ['-audit', '4'] : [])];
+  const args = [
+    ...(display !== undefined ? [`:${display}`] : []),
+    '-displayfd',
+    '3',
+    '-screen',
+    '0',
+    `${width}x${height}x${depth}`,
+    '-nolisten',
+    'tcp',
+    ...(reset ? [] : ['-noreset']),
+    ...(fbdir ? ['-fbdir', fbdir] : []),
+    ...(log ? ['-audit', '4'] : []),
+  ];
   const output = log ? fs.openSync(log, 'a') : 'ignore';
-  const removeFbdir = () => { if (fbdir) fs.rmSync(fbdir, { recursive: true, force: true }); };
+  const removeFbdir = () => {
+    if (fbdir) fs.rmSync(fbdir, { recursive: true, force: true });
+  };
   return new Promise((resolve, reject) => {
     const child = spawn('Xvfb', args, { stdio: ['ignore', 'ignore', output, 'pipe'], detached: false });
     if (log) fs.closeSync(output);
@@ -77,13 +89,19 @@ function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, frame
     let text = '';
     const fail = (error) => {
       clearTimeout(timer);
-      try { child.kill('SIGKILL'); } catch (_) { /* already gone */ }
+      try {
+        child.kill('SIGKILL');
+      } catch (_) {
+        /* already gone */
+      }
       removeFbdir();
       reject(error);
     };
     const timer = setTimeout(() => fail(new Error('Xvfb did not start')), 20000);
     child.on('error', fail);
-    child.on('exit', (code, signal) => { if (!text.includes('\n')) fail(new Error(`Xvfb ended at start (${code ?? signal})`)); });
+    child.on('exit', (code, signal) => {
+      if (!text.includes('\n')) fail(new Error(`Xvfb ended at start (${code ?? signal})`));
+    });
     child.stdio[3].on('data', (chunk) => {
       text += chunk.toString();
       const m = text.match(/^(\d+)\n/);
@@ -97,7 +115,11 @@ function startXvfbAsync({ width = 1280, height = 800, depth = 24, display, frame
         pid: child.pid,
         stop(signal = 'SIGTERM') {
           running.delete(server);
-          try { process.kill(child.pid, signal); } catch (_) { /* already gone */ }
+          try {
+            process.kill(child.pid, signal);
+          } catch (_) {
+            /* already gone */
+          }
           removeFbdir();
         },
         // The server dying at once, as a crashed display would; resolves
@@ -170,7 +192,12 @@ async function killAndRestart(server, finished, { kills, up, down, settle = 0, r
 // servers, on exit or on a signal. Returns the function that forgets it.
 function stopWithServers(stop) {
   installCleanup();
-  const entry = { stop: () => { running.delete(entry); stop(); } };
+  const entry = {
+    stop: () => {
+      running.delete(entry);
+      stop();
+    },
+  };
   running.add(entry);
   return () => running.delete(entry);
 }

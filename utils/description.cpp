@@ -63,24 +63,20 @@ bool description(const char* label, const Napi::Value& value) {
             detail::utf8(env, raw).c_str());
       return true;
     case ::napi_number:
-      print("[NAPI-UTILS] [%s] %s: IsNumber " NAPI_UTILS_TYPE " = %lld\n", id, label, code,
-            detail::int64(env, raw));
+      print("[NAPI-UTILS] [%s] %s: IsNumber " NAPI_UTILS_TYPE " = %lld\n", id, label, code, detail::int64(env, raw));
       return true;
     case ::napi_boolean: {
       bool flag = false;
       check(env, napi_get_value_bool(env, raw, &flag));
-      print("[NAPI-UTILS] [%s] %s: IsBoolean " NAPI_UTILS_TYPE " = %s\n", id, label, code,
-            flag ? "true" : "false");
+      print("[NAPI-UTILS] [%s] %s: IsBoolean " NAPI_UTILS_TYPE " = %s\n", id, label, code, flag ? "true" : "false");
       return true;
     }
-    default:
-      break;
+    default: break;
   }
   if (passes(env, raw, napi_is_array)) {
     uint32_t length = 0;
     check(env, napi_get_array_length(env, raw, &length));
-    print("[NAPI-UTILS] [%s] %s: IsArray " NAPI_UTILS_TYPE " = %u items\n", id, label, code,
-          length);
+    print("[NAPI-UTILS] [%s] %s: IsArray " NAPI_UTILS_TYPE " = %u items\n", id, label, code, length);
     return true;
   }
   if (const char* name = namedTest(env, raw, type)) {

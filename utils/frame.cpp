@@ -19,12 +19,8 @@ void announce(const Napi::CallbackInfo& info, const char* name) {
 void announceString(const std::string& text) {
   print("[NAPI-UTILS] [%s] returns string: \"%s\"\n\n", id(), text.c_str());
 }
-void announceNumber(long long number) {
-  print("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), number);
-}
-void announceBoolean(bool flag) {
-  print("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), flag ? "true" : "false");
-}
+void announceNumber(long long number) { print("[NAPI-UTILS] [%s] returns number: \"%lld\"\n\n", id(), number); }
+void announceBoolean(bool flag) { print("[NAPI-UTILS] [%s] returns boolean: %s\n\n", id(), flag ? "true" : "false"); }
 void announceUndefined() { print("[NAPI-UTILS] [%s] returns undefined\n\n", id()); }
 void announceValue(const Napi::Value& value) {
   print("[NAPI-UTILS] [%s] returns value\n", id());
@@ -78,8 +74,7 @@ Napi::Value caught(const Napi::CallbackInfo& info, const std::exception* excepti
   return napi_null(info);
 }
 
-Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
-                        const Export* table, std::size_t count) {
+Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name, const Export* table, std::size_t count) {
   module(name);
   if (_DEBUG) {
     print("\n[NAPI-UTILS] Version %d\n", NAPI_UTILS_VERSION);
@@ -107,8 +102,7 @@ napi_value compiledInvoke(napi_env env, napi_callback_info cbinfo, Handler handl
   return invoke(env, cbinfo, handler);
 }
 
-napi_value registerModule(napi_env env, napi_value exports,
-                          Napi::Object (*init)(Napi::Env, Napi::Object)) {
+napi_value registerModule(napi_env env, napi_value exports, Napi::Object (*init)(Napi::Env, Napi::Object)) {
   try {
     return init(Napi::Env(env), Napi::Object(env, exports));
   } catch (const Napi::Error& e) {

@@ -147,22 +147,20 @@ void buffering(const struct stat& st, int& mode, std::size_t& size) {
 #if __has_include(<stdio_ext.h>)
   // An unbuffered stream's buffer is one byte; a used one's is its size.
   const std::size_t current = __fbufsize(stdout);
-  if (current == 1) mode = _IONBF;
-  else if (__flbf(stdout)) mode = _IOLBF;
+  if (current == 1)
+    mode = _IONBF;
+  else if (__flbf(stdout))
+    mode = _IOLBF;
   if (current > 1) size = current;
 #endif
 }
 
 #if defined(__APPLE__)
-int writeFn(void*, const char* data, int size) {
-  return take(data, static_cast<std::size_t>(size)) ? size : -1;
-}
+int writeFn(void*, const char* data, int size) { return take(data, static_cast<std::size_t>(size)) ? size : -1; }
 int closeFn(void*) { return finish(); }
 #else
 // (A cookie's write answers 0, never a negative count, for a failure.)
-ssize_t writeFn(void*, const char* data, std::size_t size) {
-  return take(data, size) ? static_cast<ssize_t>(size) : 0;
-}
+ssize_t writeFn(void*, const char* data, std::size_t size) { return take(data, size) ? static_cast<ssize_t>(size) : 0; }
 int closeFn(void*) { return finish(); }
 #endif
 

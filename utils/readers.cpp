@@ -47,8 +47,7 @@ Napi::Value property(const Napi::Object& object, const char* key) {
 
 void checkArg(const Napi::CallbackInfo& info, unsigned int index, const char* expected) {
   if (index >= info.Length()) {
-    print("[NAPI-UTILS] [%s] ERROR: Argument #%u not available (%s expected)\n", id(), index,
-          expected);
+    print("[NAPI-UTILS] [%s] ERROR: Argument #%u not available (%s expected)\n", id(), index, expected);
   } else if (_DEBUG) {
     print("[NAPI-UTILS] [%s] Retrieving argument #%u (%s expected)\n", id(), index, expected);
   }
@@ -86,9 +85,7 @@ bool get_boolean(const Napi::Value& value) {
     int32_t number = 0;
     check(value.Env(), napi_get_value_int32(value.Env(), value, &number));
     bool flag = number != 0;
-    if (_DEBUG)
-      print("[NAPI-UTILS] [%s] Got Boolean (Number %d) => %s\n", id(), number,
-            flag ? "true" : "false");
+    if (_DEBUG) print("[NAPI-UTILS] [%s] Got Boolean (Number %d) => %s\n", id(), number, flag ? "true" : "false");
     return flag;
   }
   reject(value, "Not a boolean (use false instead)");

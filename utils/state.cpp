@@ -91,7 +91,6 @@ const char* id() {
   return state._id;
 }
 
-
 void gotError(const char* text) {
   // Cut at 1023 characters by design: the cut line is printed and stored.
   // (Taking snprintf's uncut length marks the cut as expected to gcc.)

@@ -14,8 +14,7 @@ export interface ReaderRejections {
 }
 
 /** The answer of a function whose argument was missing or of the wrong type: the reader's error line. */
-export type ArgumentError<Name extends string, Expected extends keyof ReaderRejections> =
-  `[NAPI-UTILS] [ostrel/${Name}] ERROR: ${ReaderRejections[Expected]}`;
+export type ArgumentError<Name extends string, Expected extends keyof ReaderRejections> = `[NAPI-UTILS] [ostrel/${Name}] ERROR: ${ReaderRejections[Expected]}`;
 
 /** A formatted failure text: "ERROR (0) is not a valid window", "ERROR Failed to open key. ...", "ERROR Cannot set Privileges". */
 export type FormattedError = `ERROR ${string}`;
@@ -25,10 +24,7 @@ export type PriorityClassName = 'IDLE' | 'BELOW' | 'NORMAL' | 'ABOVE' | 'HIGH' |
 
 /** SetPriority's answer: the class in force when unchanged, the change, or the failing call with the system's text. */
 export type SetPriorityResult =
-  | PriorityClassName
-  | `${PriorityClassName} -> ${PriorityClassName}`
-  | `OpenProcess ERROR: ${string}`
-  | `SetPriorityClass ERROR: ${string}`;
+  PriorityClassName | `${PriorityClassName} -> ${PriorityClassName}` | `OpenProcess ERROR: ${string}` | `SetPriorityClass ERROR: ${string}`;
 
 /** One task of a jump list; every field may be left out (it then reads as "" or 0). */
 export interface JumpListItem {
@@ -54,23 +50,30 @@ export interface RegistryValues {
 }
 
 /** Sets a window long value; "" on success, else "ERROR (<hwnd>) is not a valid window", "ERROR Cannot set value - ..." or the argument error, null on a native exception. */
-export declare function SetWindowLongPtrW(hwnd: number, index: number, value: number):
-  '' | FormattedError | ArgumentError<'SetWindowLongPtrW', 'number'> | null;
+export declare function SetWindowLongPtrW(
+  hwnd: number,
+  index: number,
+  value: number,
+): '' | FormattedError | ArgumentError<'SetWindowLongPtrW', 'number'> | null;
 
 /** Enables (true or non-zero) or disables a window and prints "EnableWindow(..., true|false)"; "" on success, else the invalid-window text or the argument error, null on a native exception. */
-export declare function EnableWindow(hwnd: number, enable: boolean | number):
-  '' | FormattedError | ArgumentError<'EnableWindow', 'number' | 'boolean'> | null;
+export declare function EnableWindow(hwnd: number, enable: boolean | number): '' | FormattedError | ArgumentError<'EnableWindow', 'number' | 'boolean'> | null;
 
 /** Brings a window to the foreground; "" on success, else "fail to set foreground window", the invalid-window text or the argument error, null on a native exception. */
-export declare function SetForegroundWindow(hwnd: number):
-  '' | 'fail to set foreground window' | FormattedError | ArgumentError<'SetForegroundWindow', 'number'> | null;
+export declare function SetForegroundWindow(
+  hwnd: number,
+): '' | 'fail to set foreground window' | FormattedError | ArgumentError<'SetForegroundWindow', 'number'> | null;
 
 /** Finds a child (or, with parent 0, a top-level) window of a class ("" for any class) after childAfter; the handle, 0 when none, null on a native exception. */
 export declare function FindWindowEx(parent: number, childAfter: number, className: string): number | null;
 
 /** Posts a message to a window's queue; "" on success, else "fail to post message", the invalid-window text or the argument error, null on a native exception. */
-export declare function PostMessage(hwnd: number, message: number, wParam: number, lParam: number):
-  '' | 'fail to post message' | FormattedError | ArgumentError<'PostMessage', 'number'> | null;
+export declare function PostMessage(
+  hwnd: number,
+  message: number,
+  wParam: number,
+  lParam: number,
+): '' | 'fail to post message' | FormattedError | ArgumentError<'PostMessage', 'number'> | null;
 
 /** Replaces the jump-list tasks of an application ID ([] removes them); true on success, false for an empty ID or a COM failure (printed as "CreateJumpList returned error <status>"), null on a native exception (e.g. a null item). */
 export declare function SetJumpListToWindow(items: readonly JumpListItem[], appId: string): boolean | null;
@@ -85,18 +88,32 @@ export declare function SetPriority(pid: number): SetPriorityResult | null;
 export declare function IsWindowVisible(hwnd: number): boolean | null;
 
 /** Forces a window into the foreground with the keyboard focus, tracing each step ("[OSTREL] [ForceFocus] ..."); "" when it is the foreground window afterwards, else "failed", the invalid-window text or the argument error, null on a native exception. */
-export declare function ForceFocus(hwnd: number):
-  '' | 'failed' | FormattedError | ArgumentError<'ForceFocus', 'number'> | null;
+export declare function ForceFocus(hwnd: number): '' | 'failed' | FormattedError | ArgumentError<'ForceFocus', 'number'> | null;
 
 /** Creates a key (or opens an existing one); undefined on success, else "ERROR Failed to create key. ..." or the argument error, null on a native exception. */
-export declare function CreateRegistryKey(root: number, subKey: string, flags: number):
-  undefined | FormattedError | ArgumentError<'CreateRegistryKey', 'number' | 'string'> | null;
+export declare function CreateRegistryKey(
+  root: number,
+  subKey: string,
+  flags: number,
+): undefined | FormattedError | ArgumentError<'CreateRegistryKey', 'number' | 'string'> | null;
 
 /** Writes a REG_SZ value from a string or a REG_DWORD value from a number ("" names the default value) into an existing key; undefined on success, else "ERROR Failed to open key. ...", "ERROR Failed to set key value. ..." or the argument error, null on a native exception. */
-export declare function SetRegistryKeyValue(root: number, subKey: string, flags: number, valueName: string, value: string, type: 1):
-  undefined | FormattedError | ArgumentError<'SetRegistryKeyValue', 'number' | 'string'> | null;
-export declare function SetRegistryKeyValue(root: number, subKey: string, flags: number, valueName: string, value: number, type: 4):
-  undefined | FormattedError | ArgumentError<'SetRegistryKeyValue', 'number' | 'string'> | null;
+export declare function SetRegistryKeyValue(
+  root: number,
+  subKey: string,
+  flags: number,
+  valueName: string,
+  value: string,
+  type: 1,
+): undefined | FormattedError | ArgumentError<'SetRegistryKeyValue', 'number' | 'string'> | null;
+export declare function SetRegistryKeyValue(
+  root: number,
+  subKey: string,
+  flags: number,
+  valueName: string,
+  value: number,
+  type: 4,
+): undefined | FormattedError | ArgumentError<'SetRegistryKeyValue', 'number' | 'string'> | null;
 
 /** Whether a key can be opened for reading in the view that flags selects; false otherwise or on an argument error, null on a native exception. */
 export declare function IsRegistryKeyExists(root: number, subKey: string, flags: number): boolean | null;
@@ -105,8 +122,11 @@ export declare function IsRegistryKeyExists(root: number, subKey: string, flags:
 export declare function GetRegistryKeyValues(root: number, subKey: string, flags: number): RegistryValues | undefined | null;
 
 /** Deletes a key that has no subkeys, flags being the whole access mask; undefined on success, else "ERROR Failed to delete registry key. ..." or the argument error, null on a native exception. */
-export declare function DeleteRegistryKey(root: number, subKey: string, flags: number):
-  undefined | FormattedError | ArgumentError<'DeleteRegistryKey', 'number' | 'string'> | null;
+export declare function DeleteRegistryKey(
+  root: number,
+  subKey: string,
+  flags: number,
+): undefined | FormattedError | ArgumentError<'DeleteRegistryKey', 'number' | 'string'> | null;
 
 /** Mounts a hive file as a key below root; true on success, false on any failure (reasons are printed only), null on a native exception. */
 export declare function LoadHive(root: number, subKey: string, file: string): boolean | null;
@@ -115,13 +135,21 @@ export declare function LoadHive(root: number, subKey: string, file: string): bo
 export declare function UnloadHive(root: number, subKey: string): boolean | null;
 
 /** The names of a key's direct subkeys (an unreadable one leaves a hole); undefined when the key cannot be opened or counted (printed), the argument error, null on a native exception. */
-export declare function GetSubkeys(root: number, subKey: string):
-  Array<string | undefined> | undefined | ArgumentError<'GetSubkeys', 'number' | 'string'> | null;
+export declare function GetSubkeys(
+  root: number,
+  subKey: string,
+): Array<string | undefined> | undefined | ArgumentError<'GetSubkeys', 'number' | 'string'> | null;
 
 /** Deletes a key with everything below it; true on success, else "ERROR Failed to delete registry key tree. ..." or the argument error, null on a native exception. */
-export declare function DeleteRegistryKeyTree(root: number, subKey: string):
-  true | FormattedError | ArgumentError<'DeleteRegistryKeyTree', 'number' | 'string'> | null;
+export declare function DeleteRegistryKeyTree(
+  root: number,
+  subKey: string,
+): true | FormattedError | ArgumentError<'DeleteRegistryKeyTree', 'number' | 'string'> | null;
 
 /** Saves a key with its subtree to a new hive file; undefined on success, else "ERROR Cannot set Privileges", "ERROR Failed to open key. ...", "ERROR Failed to save key. ..." or the argument error, null on a native exception. */
-export declare function SaveRegistryKey(root: number, subKey: string, flags: number, file: string):
-  undefined | FormattedError | ArgumentError<'SaveRegistryKey', 'number' | 'string'> | null;
+export declare function SaveRegistryKey(
+  root: number,
+  subKey: string,
+  flags: number,
+  file: string,
+): undefined | FormattedError | ArgumentError<'SaveRegistryKey', 'number' | 'string'> | null;

@@ -3,6 +3,8 @@
 module.exports = require('./loader')(__dirname, 'ostrel');
 // The export names for ES module importers: Node reads them from this
 // statement, which never runs (the addon's table is known only once loaded).
+// Node's export-name scan reads the statement as written:
+// prettier-ignore
 0 && (module.exports = {
   SetWindowLongPtrW, EnableWindow, SetForegroundWindow, FindWindowEx, PostMessage,
   SetJumpListToWindow, GetLogonSID, SetPriority, IsWindowVisible, ForceFocus,

@@ -34,9 +34,9 @@ void logTask(const std::string& list, UINT index, IUnknown* item) {
   link->GetArguments(args, 32768);
   link->GetDescription(desc, 32768);
   link->GetIconLocation(icon, 32768, &iconIndex);
-  logLine("%s task %u: title=%s path=%s args=%s description=%s icon=%s,%d", list.c_str(), index,
-          title.c_str(), quoted(utf8(path)).c_str(), quoted(utf8(args)).c_str(),
-          quoted(utf8(desc)).c_str(), quoted(utf8(icon)).c_str(), iconIndex);
+  logLine("%s task %u: title=%s path=%s args=%s description=%s icon=%s,%d", list.c_str(), index, title.c_str(),
+          quoted(utf8(path)).c_str(), quoted(utf8(args)).c_str(), quoted(utf8(desc)).c_str(),
+          quoted(utf8(icon)).c_str(), iconIndex);
   link->Release();
 }
 
@@ -92,7 +92,8 @@ class DestinationList final : public ICustomDestinationList, public Counted {
     return hr;
   }
   HRESULT STDMETHODCALLTYPE AppendCategory(LPCWSTR category, IObjectArray*) override {
-    logLine("%s AppendCategory %s -> 0x%08lx", name().c_str(), quoted(utf8(category)).c_str(), (unsigned long)E_NOTIMPL);
+    logLine("%s AppendCategory %s -> 0x%08lx", name().c_str(), quoted(utf8(category)).c_str(),
+            (unsigned long)E_NOTIMPL);
     return E_NOTIMPL;
   }
   HRESULT STDMETHODCALLTYPE AppendKnownCategory(KNOWNDESTCATEGORY category) override {

@@ -51,6 +51,7 @@ class Counted {
     if (n == 0) delete this;
     return n;
   }
+
  private:
   const char* kind_;
   LONG serial_;

@@ -15,7 +15,6 @@ namespace jumplist_double {
 namespace store {
 namespace {
 
-
 using GetValueFn = HRESULT(STDMETHODCALLTYPE*)(IPropertyStore*, REFPROPERTYKEY, PROPVARIANT*);
 using SetValueFn = HRESULT(STDMETHODCALLTYPE*)(IPropertyStore*, REFPROPERTYKEY, REFPROPVARIANT);
 using CommitFn = HRESULT(STDMETHODCALLTYPE*)(IPropertyStore*);

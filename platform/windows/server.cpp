@@ -65,8 +65,10 @@ class Factory final : public IClassFactory {
     return hr;
   }
   HRESULT STDMETHODCALLTYPE LockServer(BOOL lock) override {
-    if (lock) InterlockedIncrement(&g_locks);
-    else InterlockedDecrement(&g_locks);
+    if (lock)
+      InterlockedIncrement(&g_locks);
+    else
+      InterlockedDecrement(&g_locks);
     return S_OK;
   }
 
@@ -87,8 +89,10 @@ using jumplist_double::logLine;
 extern "C" __declspec(dllexport) HRESULT STDAPICALLTYPE DllGetClassObject(REFCLSID clsid, REFIID riid, void** ppv) {
   if (!ppv) return E_POINTER;
   *ppv = nullptr;
-  if (clsid == jumplist_double::kDestinationList) return jumplist_double::g_destinationListFactory.QueryInterface(riid, ppv);
-  if (clsid == jumplist_double::kObjectCollection) return jumplist_double::g_collectionFactory.QueryInterface(riid, ppv);
+  if (clsid == jumplist_double::kDestinationList)
+    return jumplist_double::g_destinationListFactory.QueryInterface(riid, ppv);
+  if (clsid == jumplist_double::kObjectCollection)
+    return jumplist_double::g_collectionFactory.QueryInterface(riid, ppv);
   return CLASS_E_CLASSNOTAVAILABLE;
 }
 

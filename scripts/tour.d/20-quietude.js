@@ -18,9 +18,7 @@ async function run(ctx) {
     ctx.show('quietude: not built here (GNUstep base is missing)');
     return;
   }
-  const clock = fs.existsSync(FAKETIME)
-    ? { LD_PRELOAD: FAKETIME, FAKETIME: `@2024-03-12 ${AT}:00`, FAKETIME_DONT_FAKE_MONOTONIC: '1' }
-    : {};
+  const clock = fs.existsSync(FAKETIME) ? { LD_PRELOAD: FAKETIME, FAKETIME: `@2024-03-12 ${AT}:00`, FAKETIME_DONT_FAKE_MONOTONIC: '1' } : {};
   for (const [name, files] of Object.entries(samples)) {
     const home = makeHome(files);
     try {
@@ -36,8 +34,12 @@ async function run(ctx) {
           record(quietude.GetQuietude());
         },
         env: {
-          DEBUG: 'quietude', HOME: home, TZ: 'UTC',
-          MACOS_STANDIN_VERSION: '12.6.0', MACOS_STANDIN_BUNDLE_ID: BUNDLE, ...clock,
+          DEBUG: 'quietude',
+          HOME: home,
+          TZ: 'UTC',
+          MACOS_STANDIN_VERSION: '12.6.0',
+          MACOS_STANDIN_BUNDLE_ID: BUNDLE,
+          ...clock,
         },
       });
     } finally {

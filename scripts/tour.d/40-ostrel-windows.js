@@ -17,45 +17,60 @@ async function run(ctx) {
   process.stdout.write('(starting a Wine prefix and a virtual display: a few seconds on the first run)\n');
   ctx.expect('SetPriority(0) names no process: it answers "OpenProcess ERROR: " with the system\'s text');
   try {
-    const r = await ui.runCases((addon, record, require, helper, paths) => {
-      helper.registerDouble(paths.double);
-      helper.coInitialize(2);
-      const step = (what, call) => {
-        process.stdout.write(`\n>> ${what}\n`);
-        const value = call();
-        helper.outputOffset(); // the addon's lines before the next step's heading
-        record({ what, value });
-        return value;
-      };
-      // JavaScript's own writes are flushed apart from the addon's: the
-      // helper's outputOffset() flushes the addon's side after each step.
-      const w = step('a window of class OstrelTour (test helper)', () => helper.createWindow('OstrelTour', true));
-      step('FindWindowEx(0, 0, "OstrelTour")', () => addon.FindWindowEx(0, 0, 'OstrelTour'));
-      step('IsWindowVisible(w)', () => addon.IsWindowVisible(w));
-      step('SetForegroundWindow(w)', () => addon.SetForegroundWindow(w));
-      step('SetWindowLongPtrW(w, GWLP_USERDATA, 42)', () => addon.SetWindowLongPtrW(w, -21, 42));
-      step('EnableWindow(w, false)', () => addon.EnableWindow(w, false));
-      step('the window as the helper sees it', () => helper.state(w));
-      step('SetWindowLongPtrW(w, GWLP_USERDATA, 0) and EnableWindow(w, true)', () => [addon.SetWindowLongPtrW(w, -21, 0), addon.EnableWindow(w, true)]);
-      step('PostMessage(w, WM_USER + 1, 2, 3), then what arrived', () => [addon.PostMessage(w, 0x401, 2, 3), helper.messages(w)]);
-      helper.peerStart(paths.peer);
-      const other = JSON.parse(helper.peer('create OstrelTourPeer 1')).hwnd;
-      step('another process now owns the foreground', () => helper.foreground().hwnd === other);
-      step('ForceFocus(w)', () => addon.ForceFocus(w));
-      helper.peerStop();
-      step('SetJumpListToWindow([3 tasks and a separator], "Ostrel.Tour")', () => addon.SetJumpListToWindow([
-        { program: 'C:\\tour\\app.exe', args: '--new', title: 'New window', description: 'Open a new window', iconPath: 'C:\\tour\\app.exe', iconIndex: 0 },
-        { type: 'separator' },
-        { program: 'C:\\tour\\app.exe', args: '--settings', title: 'Settings' },
-        { title: 'Only a title' },
-      ], 'Ostrel.Tour'));
-      const child = helper.startProcess(`"${paths.peer}" sleep`);
-      step(`SetPriority(${child}) on a child process`, () => addon.SetPriority(child));
-      step('SetPriority again', () => addon.SetPriority(child));
-      helper.endProcess();
-      step('SetPriority(0)', () => addon.SetPriority(0));
-      step('GetLogonSID()', () => addon.GetLogonSID());
-    }, { env: { DEBUG: 'ostrel' } });
+    const r = await ui.runCases(
+      (addon, record, require, helper, paths) => {
+        helper.registerDouble(paths.double);
+        helper.coInitialize(2);
+        const step = (what, call) => {
+          process.stdout.write(`\n>> ${what}\n`);
+          const value = call();
+          helper.outputOffset(); // the addon's lines before the next step's heading
+          record({ what, value });
+          return value;
+        };
+        // JavaScript's own writes are flushed apart from the addon's: the
+        // helper's outputOffset() flushes the addon's side after each step.
+        const w = step('a window of class OstrelTour (test helper)', () => helper.createWindow('OstrelTour', true));
+        step('FindWindowEx(0, 0, "OstrelTour")', () => addon.FindWindowEx(0, 0, 'OstrelTour'));
+        step('IsWindowVisible(w)', () => addon.IsWindowVisible(w));
+        step('SetForegroundWindow(w)', () => addon.SetForegroundWindow(w));
+        step('SetWindowLongPtrW(w, GWLP_USERDATA, 42)', () => addon.SetWindowLongPtrW(w, -21, 42));
+        step('EnableWindow(w, false)', () => addon.EnableWindow(w, false));
+        step('the window as the helper sees it', () => helper.state(w));
+        step('SetWindowLongPtrW(w, GWLP_USERDATA, 0) and EnableWindow(w, true)', () => [addon.SetWindowLongPtrW(w, -21, 0), addon.EnableWindow(w, true)]);
+        step('PostMessage(w, WM_USER + 1, 2, 3), then what arrived', () => [addon.PostMessage(w, 0x401, 2, 3), helper.messages(w)]);
+        helper.peerStart(paths.peer);
+        const other = JSON.parse(helper.peer('create OstrelTourPeer 1')).hwnd;
+        step('another process now owns the foreground', () => helper.foreground().hwnd === other);
+        step('ForceFocus(w)', () => addon.ForceFocus(w));
+        helper.peerStop();
+        step('SetJumpListToWindow([3 tasks and a separator], "Ostrel.Tour")', () =>
+          addon.SetJumpListToWindow(
+            [
+              {
+                program: 'C:\\tour\\app.exe',
+                args: '--new',
+                title: 'New window',
+                description: 'Open a new window',
+                iconPath: 'C:\\tour\\app.exe',
+                iconIndex: 0,
+              },
+              { type: 'separator' },
+              { program: 'C:\\tour\\app.exe', args: '--settings', title: 'Settings' },
+              { title: 'Only a title' },
+            ],
+            'Ostrel.Tour',
+          ),
+        );
+        const child = helper.startProcess(`"${paths.peer}" sleep`);
+        step(`SetPriority(${child}) on a child process`, () => addon.SetPriority(child));
+        step('SetPriority again', () => addon.SetPriority(child));
+        helper.endProcess();
+        step('SetPriority(0)', () => addon.SetPriority(0));
+        step('GetLogonSID()', () => addon.GetLogonSID());
+      },
+      { env: { DEBUG: 'ostrel' } },
+    );
     process.stdout.write(r.stdout);
     process.stdout.write('\n-- what JavaScript got --\n');
     for (const { what, value } of r.results) process.stdout.write(`${what}: ${util.inspect(value, { breakLength: Infinity })}\n`);

@@ -20,7 +20,9 @@ async function run(ctx) {
     const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'tour-screenshot-'));
     const whole = path.join(dir, 'screen.png');
     const part = path.join(dir, 'part.png');
-    ctx.expect('the third capture names a folder that does not exist: it writes no file, answers null and logs "Failed to create CGImageDestination for /nonexistent-dir/shot.png"');
+    ctx.expect(
+      'the third capture names a folder that does not exist: it writes no file, answers null and logs "Failed to create CGImageDestination for /nonexistent-dir/shot.png"',
+    );
     ctx.scenario({
       addon,
       scenario: (a, record) => {

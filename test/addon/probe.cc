@@ -40,9 +40,7 @@ NAPI_UTILS_METHOD(ReadEmpty) { return Result::String(napi_utils::get_string(Napi
 
 // Property form: property "key" of argument 0.
 #define READ_PROPERTY(Name, reader, form) \
-  NAPI_UTILS_METHOD(Name) {               \
-    return Result::form(napi_utils::reader(info[0].As<Napi::Object>(), "key")); \
-  }
+  NAPI_UTILS_METHOD(Name) { return Result::form(napi_utils::reader(info[0].As<Napi::Object>(), "key")); }
 READ_PROPERTY(ReadStringProperty, get_string, String)
 READ_PROPERTY(ReadNumberProperty, get_number, Number)
 READ_PROPERTY(ReadBooleanProperty, get_boolean, Boolean)
@@ -156,25 +154,44 @@ static napi_value CallgrindToggle(napi_env, napi_callback_info) {
 }
 
 static const napi_utils::Export exports[] = {
-    NAPI_UTILS_EXPORT(FrameEcho),         {"BareEcho", BareEcho},
-    NAPI_UTILS_EXPORT(ReadString),        NAPI_UTILS_EXPORT(ReadNumber),
-    NAPI_UTILS_EXPORT(ReadBoolean),       NAPI_UTILS_EXPORT(ReadSecondNumber),
-    NAPI_UTILS_EXPORT(ReadStringValue),   NAPI_UTILS_EXPORT(ReadNumberValue),
-    NAPI_UTILS_EXPORT(ReadBooleanValue),  NAPI_UTILS_EXPORT(ReadEmpty),
-    NAPI_UTILS_EXPORT(ReadStringProperty), NAPI_UTILS_EXPORT(ReadNumberProperty),
-    NAPI_UTILS_EXPORT(ReadBooleanProperty), NAPI_UTILS_EXPORT(Describe),
-    NAPI_UTILS_EXPORT(DescribeEmpty),     NAPI_UTILS_EXPORT(DescribeExternal),
-    NAPI_UTILS_EXPORT(ReturnString),      NAPI_UTILS_EXPORT(ReturnNumber),
-    NAPI_UTILS_EXPORT(ReturnBigNumber),   NAPI_UTILS_EXPORT(ReturnBoolean),
-    NAPI_UTILS_EXPORT(ReturnUndefined),   NAPI_UTILS_EXPORT(ReturnValue),
-    NAPI_UTILS_EXPORT(ReturnNull),        NAPI_UTILS_EXPORT(ReturnNul),
-    NAPI_UTILS_EXPORT(ReturnUnbuildable), NAPI_UTILS_EXPORT(ThrowStandard),
-    NAPI_UTILS_EXPORT(ThrowOther),        NAPI_UTILS_EXPORT(ErrorAsText),
-    NAPI_UTILS_EXPORT(ErrorAsUndefined),  NAPI_UTILS_EXPORT(ErrorAsFalse),
-    NAPI_UTILS_EXPORT(TwoErrors),         NAPI_UTILS_EXPORT(ErrorState),
-    NAPI_UTILS_EXPORT(LongError),         NAPI_UTILS_EXPORT(LongName),         NAPI_UTILS_EXPORT(EarlyId),
+    NAPI_UTILS_EXPORT(FrameEcho),
+    {"BareEcho", BareEcho},
+    NAPI_UTILS_EXPORT(ReadString),
+    NAPI_UTILS_EXPORT(ReadNumber),
+    NAPI_UTILS_EXPORT(ReadBoolean),
+    NAPI_UTILS_EXPORT(ReadSecondNumber),
+    NAPI_UTILS_EXPORT(ReadStringValue),
+    NAPI_UTILS_EXPORT(ReadNumberValue),
+    NAPI_UTILS_EXPORT(ReadBooleanValue),
+    NAPI_UTILS_EXPORT(ReadEmpty),
+    NAPI_UTILS_EXPORT(ReadStringProperty),
+    NAPI_UTILS_EXPORT(ReadNumberProperty),
+    NAPI_UTILS_EXPORT(ReadBooleanProperty),
+    NAPI_UTILS_EXPORT(Describe),
+    NAPI_UTILS_EXPORT(DescribeEmpty),
+    NAPI_UTILS_EXPORT(DescribeExternal),
+    NAPI_UTILS_EXPORT(ReturnString),
+    NAPI_UTILS_EXPORT(ReturnNumber),
+    NAPI_UTILS_EXPORT(ReturnBigNumber),
+    NAPI_UTILS_EXPORT(ReturnBoolean),
+    NAPI_UTILS_EXPORT(ReturnUndefined),
+    NAPI_UTILS_EXPORT(ReturnValue),
+    NAPI_UTILS_EXPORT(ReturnNull),
+    NAPI_UTILS_EXPORT(ReturnNul),
+    NAPI_UTILS_EXPORT(ReturnUnbuildable),
+    NAPI_UTILS_EXPORT(ThrowStandard),
+    NAPI_UTILS_EXPORT(ThrowOther),
+    NAPI_UTILS_EXPORT(ErrorAsText),
+    NAPI_UTILS_EXPORT(ErrorAsUndefined),
+    NAPI_UTILS_EXPORT(ErrorAsFalse),
+    NAPI_UTILS_EXPORT(TwoErrors),
+    NAPI_UTILS_EXPORT(ErrorState),
+    NAPI_UTILS_EXPORT(LongError),
+    NAPI_UTILS_EXPORT(LongName),
+    NAPI_UTILS_EXPORT(EarlyId),
     NAPI_UTILS_EXPORT(Elements),
-    {"CallgrindToggle", CallgrindToggle}, NAPI_UTILS_EXPORT(Id),
+    {"CallgrindToggle", CallgrindToggle},
+    NAPI_UTILS_EXPORT(Id),
 };
 
 Napi::Object Initialize(Napi::Env env, Napi::Object target) {

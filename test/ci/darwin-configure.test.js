@@ -32,7 +32,11 @@ for (const [preset, arch, target] of PRESETS) {
     const wanted = sourcesUnder(MAC_SOURCES, /\.(mm|m)$/);
     const configured = commands.map((c) => c.file);
     for (const file of wanted) assert.ok(configured.includes(file), `${file} is compiled in ${preset}`);
-    assert.deepStrictEqual(configured.filter((f) => f.startsWith('platform/')), [], 'no stand-in source on a Mac');
+    assert.deepStrictEqual(
+      configured.filter((f) => f.startsWith('platform/')),
+      [],
+      'no stand-in source on a Mac',
+    );
 
     for (const { file, args } of commands) {
       await t.test(file, () => {

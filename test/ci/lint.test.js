@@ -27,15 +27,18 @@ test('the format check names each file that is not formatted', async (t) => {
   for (const config of ['.clang-format', '.prettierrc.json']) fs.copyFileSync(path.join(ROOT, config), path.join(dir, config));
   const cases = [
     ['bad.cpp', 'int  main( ) {return 0;}\n'],
-    ['bad.js', "const a = {b:1}\n"],
+    ['bad.js', 'const a = {b:1}\n'],
     ['good.cpp', 'int main() { return 0; }\n'],
-    ['good.js', "const a = { b: 1 };\n"],
+    ['good.js', 'const a = { b: 1 };\n'],
   ];
   for (const [name, text] of cases) fs.writeFileSync(path.join(dir, name), text);
   const files = cases.map(([name]) => path.join(dir, name));
   const r = script('format.js', ['--check', ...files]);
   assert.strictEqual(r.status, 1, r.stderr);
-  const named = r.stderr.split('\n').filter((l) => l.startsWith('  ')).map((l) => path.basename(l.trim()));
+  const named = r.stderr
+    .split('\n')
+    .filter((l) => l.startsWith('  '))
+    .map((l) => path.basename(l.trim()));
   assert.deepStrictEqual(named.sort(), ['bad.cpp', 'bad.js']);
 });
 

@@ -15,7 +15,12 @@ const YAML = require('yaml');
 const { ROOT } = require('../harness');
 
 const WORKFLOWS = path.join(ROOT, '.github', 'workflows');
-const files = fs.existsSync(WORKFLOWS) ? fs.readdirSync(WORKFLOWS).filter((f) => /\.ya?ml$/.test(f)).sort() : [];
+const files = fs.existsSync(WORKFLOWS)
+  ? fs
+      .readdirSync(WORKFLOWS)
+      .filter((f) => /\.ya?ml$/.test(f))
+      .sort()
+  : [];
 const VALIDATOR = path.join(ROOT, 'node_modules', '.bin', 'action-validator');
 const PRESETS = JSON.parse(fs.readFileSync(path.join(ROOT, 'CMakePresets.json'), 'utf8')).configurePresets;
 
@@ -40,27 +45,35 @@ test('the workflows exist', () => {
 });
 
 test('every workflow validates against the workflow schema', { concurrency: true }, async (t) => {
-  await Promise.all(files.map((file) => t.test(file, () => {
-    // The validator's bin is a node script: run it with this node, so that
-    // it works wherever the suite does.
-    try {
-      execFileSync(process.execPath, [fs.realpathSync(VALIDATOR), path.join(WORKFLOWS, file)], { stdio: 'pipe' });
-    } catch (error) {
-      assert.fail(`${file}: ${error.stderr || error.stdout || error.message}`);
-    }
-  })));
+  await Promise.all(
+    files.map((file) =>
+      t.test(file, () => {
+        // The validator's bin is a node script: run it with this node, so that
+        // it works wherever the suite does.
+        try {
+          execFileSync(process.execPath, [fs.realpathSync(VALIDATOR), path.join(WORKFLOWS, file)], { stdio: 'pipe' });
+        } catch (error) {
+          assert.fail(`${file}: ${error.stderr || error.stdout || error.message}`);
+        }
+      }),
+    ),
+  );
 });
 
 // runner, the commands its job must run, the prebuild artifact it uploads.
 const PLATFORMS = [
   ['macos-15', ['bash scripts/build.sh --preset macos-arm64', 'bash scripts/test.sh --no-build'], 'darwin-arm64'],
   ['macos-15-intel', ['bash scripts/build.sh --preset macos-x64', 'bash scripts/test.sh --no-build'], 'darwin-x64'],
-  ['windows-2022', [
-    'bash scripts/build.sh --preset windows-mingw',
-    'bash scripts/build.sh --preset windows-msvc',
-    'bash scripts/build.sh --preset windows-msvc-debug',
-    'bash scripts/test.sh --no-build',
-  ], 'win32-x64'],
+  [
+    'windows-2022',
+    [
+      'bash scripts/build.sh --preset windows-mingw',
+      'bash scripts/build.sh --preset windows-msvc',
+      'bash scripts/build.sh --preset windows-msvc-debug',
+      'bash scripts/test.sh --no-build',
+    ],
+    'win32-x64',
+  ],
 ];
 const realPlatformJobs = () => PLATFORMS.map(([runner]) => onRunner(runner)[0]);
 
@@ -78,7 +91,10 @@ test('each platform job: its runner, its preset, its suites, its prebuilds', asy
       assert.strictEqual(upload.with.path, `packages/*/prebuilds/${platform}/`);
       // One upload of a name per run: the job's matrix runs it on one line only.
       assert.match(String(upload.if), /matrix\.node == \d+/, 'the prebuilds come from one matrix entry');
-      assert.ok(uses(job, 'actions/upload-artifact').some((s) => s.with.name === `symbols-${platform}`), `${job.name} keeps its symbols`);
+      assert.ok(
+        uses(job, 'actions/upload-artifact').some((s) => s.with.name === `symbols-${platform}`),
+        `${job.name} keeps its symbols`,
+      );
     });
   }
 });
@@ -115,9 +131,12 @@ test('the release gathers every prebuild artifact after every platform job, pack
     assert.ok(release.needs.includes(job.name), `release needs ${job.name}`);
   }
   const downloads = uses(release, 'actions/download-artifact').map((s) => s.with);
-  assert.deepStrictEqual(downloads.find((w) => w.pattern === 'prebuilds-*'), { pattern: 'prebuilds-*', path: 'packages', 'merge-multiple': true });
+  assert.deepStrictEqual(
+    downloads.find((w) => w.pattern === 'prebuilds-*'),
+    { pattern: 'prebuilds-*', path: 'packages', 'merge-multiple': true },
+  );
   const symbols = downloads.find((w) => w.pattern === 'symbols-*');
-  assert.ok(symbols, 'the platform jobs\' symbols are downloaded');
+  assert.ok(symbols, "the platform jobs' symbols are downloaded");
   const upload = uses(release, 'actions/upload-artifact').find((s) => s.with.name === 'symbols');
   assert.ok(upload, 'the release keeps the symbols as an artifact of their own');
   assert.strictEqual(upload.with.path.replace(/\/$/, ''), symbols.path.replace(/\/$/, ''));
@@ -167,15 +186,21 @@ test('the real platforms test every supported Node line, and no job sets up an o
 // What a failed run leaves behind: each suite step writes a report beside
 // the TAP output in the log, and a step that runs on failure uploads those
 // reports and the builds' logs, under a name of its own per matrix entry.
-test('every macOS and Windows job keeps its suites\' reports and logs when it fails', async (t) => {
+test("every macOS and Windows job keeps its suites' reports and logs when it fails", async (t) => {
   for (const job of realPlatformJobs()) {
     await t.test(job.name, () => {
       const keep = uses(job, 'actions/upload-artifact').filter((s) => /\b(failure|always)\(\)/.test(String(s.if || '')));
       assert.strictEqual(keep.length, 1, 'one upload that runs on failure');
       const [step] = keep;
       assert.match(step.with.name, /\$\{\{ matrix\.node \}\}/, 'a name per matrix entry');
-      const globs = step.with.path.split('\n').map((l) => l.trim()).filter(Boolean);
-      assert.ok(globs.some((g) => g.startsWith('build/')), 'the builds\' logs');
+      const globs = step.with.path
+        .split('\n')
+        .map((l) => l.trim())
+        .filter(Boolean);
+      assert.ok(
+        globs.some((g) => g.startsWith('build/')),
+        "the builds' logs",
+      );
       const suites = job.steps.filter((s) => /^bash scripts\/test\.sh/.test(s.run || ''));
       const reports = suites.map((s) => /--test-reporter-destination=(suites-[\w-]+\.xml)(?:\s|$)/.exec(s.env.NODE_OPTIONS || ''));
       assert.ok(reports.every(Boolean), 'every suite step writes a report');
@@ -192,7 +217,13 @@ test('every macOS and Windows job keeps its suites\' reports and logs when it fa
 function binaryDir(name) {
   const template = (n) => {
     const preset = PRESETS.find((p) => p.name === n);
-    return preset.binaryDir || [].concat(preset.inherits || []).map(template).find(Boolean);
+    return (
+      preset.binaryDir ||
+      []
+        .concat(preset.inherits || [])
+        .map(template)
+        .find(Boolean)
+    );
   };
   const dir = template(name);
   return dir && dir.replace('${sourceDir}/', '').replace('${presetName}', name);
@@ -230,8 +261,11 @@ test('each real-platform job prints what its suites depend on before anything ca
   const script = fs.readFileSync(path.join(ROOT, 'scripts', 'runner-facts.sh'), 'utf8');
   // What each platform's part prints (the tools that tell it).
   for (const [what, tool] of [
-    ['integrity level', /whoami \/groups/], ['UAC', /EnableLUA/], ['Visual Studio', /vswhere/],
-    ['macOS', /sw_vers -productVersion/], ['screen capture', /pattern_window/],
+    ['integrity level', /whoami \/groups/],
+    ['UAC', /EnableLUA/],
+    ['Visual Studio', /vswhere/],
+    ['macOS', /sw_vers -productVersion/],
+    ['screen capture', /pattern_window/],
   ]) {
     assert.ok(script.includes(`say '${what}'`), `it prints ${what}`);
     assert.match(script, tool, `${what} from ${tool}`);
@@ -240,9 +274,10 @@ test('each real-platform job prints what its suites depend on before anything ca
 
 // Every command is one of the project's entry points (or the package
 // manager's install, or git's own setting before a checkout).
-const ENTRY = /^(bash (scripts\/[\w.-]+\.sh|\.ci\/run)( [\w./-]+)*|node scripts\/[\w.-]+\.js( --[\w-]+)*|npm ci( --[\w-]+)*|npm run [\w-]+|git config --global [\w.]+ \w+)$/;
+const ENTRY =
+  /^(bash (scripts\/[\w.-]+\.sh|\.ci\/run)( [\w./-]+)*|node scripts\/[\w.-]+\.js( --[\w-]+)*|npm ci( --[\w-]+)*|npm run [\w-]+|git config --global [\w.]+ \w+)$/;
 
-test('every step runs one of the project\'s own scripts, one command per step', () => {
+test("every step runs one of the project's own scripts, one command per step", () => {
   for (const job of jobs) {
     for (const command of commands(job)) assert.match(command, ENTRY, `${job.name}: ${command}`);
   }
@@ -252,7 +287,14 @@ test('what the steps name exists: scripts, presets, npm scripts', async (t) => {
   const presets = new Set(PRESETS.map((p) => p.name));
   const npmScripts = JSON.parse(fs.readFileSync(path.join(ROOT, 'package.json'), 'utf8')).scripts || {};
   const named = jobs.flatMap(commands);
-  const found = (re) => [...new Set(named.map((c) => re.exec(c)).filter(Boolean).map((m) => m[1]))];
+  const found = (re) => [
+    ...new Set(
+      named
+        .map((c) => re.exec(c))
+        .filter(Boolean)
+        .map((m) => m[1]),
+    ),
+  ];
   for (const script of found(/^(?:bash|node) ((?:scripts\/|\.ci\/)[\w./-]+)/)) {
     await t.test(script, () => assert.ok(fs.existsSync(path.join(ROOT, script)), `${script} exists`));
   }

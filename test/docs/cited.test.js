@@ -8,7 +8,14 @@ const fs = require('fs');
 const path = require('path');
 
 const ROOT = path.join(__dirname, '..', '..');
-const PAGES = ['README.md', 'CONTRIBUTING.md', ...fs.readdirSync(path.join(ROOT, 'docs')).filter((f) => f.endsWith('.md')).map((f) => `docs/${f}`)];
+const PAGES = [
+  'README.md',
+  'CONTRIBUTING.md',
+  ...fs
+    .readdirSync(path.join(ROOT, 'docs'))
+    .filter((f) => f.endsWith('.md'))
+    .map((f) => `docs/${f}`),
+];
 // Folders of the tree itself; build/, dist/ and .cache/ are made by the tools.
 const TRACKED = /^(utils|modules|platform|packages|test|scripts|bench|cmake|docs|\.github|\.ci)\//;
 const PATTERN = /[<>*{}$]/; // a pattern of paths, not one path

@@ -19,7 +19,10 @@ test('docs/figures.md says which command made it, and when', () => {
 });
 
 test("docs/figures.md's binary sizes are this build's", async (t) => {
-  const rows = [...page.matchAll(/^\| `([^`]+\.node)` \| ([\d,]+ B|-) \| ([\d,]+) B \|$/gm)].map((m) => ({ file: m[1], stripped: Number(m[3].replace(/,/g, '')) }));
+  const rows = [...page.matchAll(/^\| `([^`]+\.node)` \| ([\d,]+ B|-) \| ([\d,]+) B \|$/gm)].map((m) => ({
+    file: m[1],
+    stripped: Number(m[3].replace(/,/g, '')),
+  }));
   assert.ok(rows.length, 'the page lists the binaries');
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'figures-check-'));
   t.after(() => fs.rmSync(scratch, { recursive: true, force: true }));

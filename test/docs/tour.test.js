@@ -28,12 +28,20 @@ function exportsOf(addon) {
 const tourDir = 'scripts/tour.d';
 const sections = fs.readdirSync(path.join(ROOT, tourDir)).filter((f) => f.endsWith('.js'));
 
-for (const [addon, count] of [['pomerine', 1], ['quietude', 1], ['screenshot', 1], ['ostrel', 20]]) {
+for (const [addon, count] of [
+  ['pomerine', 1],
+  ['quietude', 1],
+  ['screenshot', 1],
+  ['ostrel', 20],
+]) {
   test(`the tour calls every export of ${addon}`, () => {
     const names = exportsOf(addon);
     assert.strictEqual(names.length, count, `${addon}'s export table as read from its sources: ${names}`);
     // Sections are named after the addon they show (30-ostrel-registry.js).
-    const tour = sections.filter((f) => f.includes(addon)).map((f) => read(`${tourDir}/${f}`)).join('\n');
+    const tour = sections
+      .filter((f) => f.includes(addon))
+      .map((f) => read(`${tourDir}/${f}`))
+      .join('\n');
     assert.ok(tour, `no tour section for ${addon} in ${tourDir}`);
     const missing = names.filter((name) => !new RegExp(`\\.${name}\\(`).test(tour));
     assert.deepStrictEqual(missing, [], `exports of ${addon} the tour never calls`);

@@ -43,7 +43,9 @@ test('fuzzing lane', LINUX, async (t) => {
 
   for (const [target, runs, env] of TARGETS) {
     await t.test(`${target}: every finding kept in the corpus passes`, () => {
-      const findings = fs.readdirSync(path.join(CORPUS, target)).filter((f) => f.startsWith('finding-'))
+      const findings = fs
+        .readdirSync(path.join(CORPUS, target))
+        .filter((f) => f.startsWith('finding-'))
         .map((f) => path.join(CORPUS, target, f));
       if (findings.length === 0) return;
       const r = run(path.join(BUILD, `${target}_fuzz`), ['-detect_leaks=0', ...findings], env);
@@ -54,10 +56,11 @@ test('fuzzing lane', LINUX, async (t) => {
       const scratch = fs.mkdtempSync(path.join(os.tmpdir(), `fuzz-${target}-`));
       try {
         const started = process.hrtime.bigint();
-        const r = run(path.join(BUILD, `${target}_fuzz`), [
-          `-runs=${runs}`, '-seed=1', '-max_len=4096', '-detect_leaks=0', `-artifact_prefix=${scratch}/`,
-          scratch, path.join(CORPUS, target),
-        ], env);
+        const r = run(
+          path.join(BUILD, `${target}_fuzz`),
+          [`-runs=${runs}`, '-seed=1', '-max_len=4096', '-detect_leaks=0', `-artifact_prefix=${scratch}/`, scratch, path.join(CORPUS, target)],
+          env,
+        );
         assert.strictEqual(r.status, 0, r.output.slice(-4000));
         assert.match(r.output, new RegExp(`Done ${runs} runs`));
         // A figure to read, never a condition: the machine is shared.

@@ -61,12 +61,16 @@ function trace({ target, own, before, beforeThread, attach, shown, raised, focus
 // 'parent', or a number; `after` defaults to the target, `afterThread` to
 // the calling thread. `also(v, fx)` checks more after the scenario's own checks.
 function scenario(name, setup, s, { also, ...more } = {}) {
-  const resolve = (fx, v, h) => ({ target: v.setup.target, second: fx.second, peer: fx.peer, parent: fx.parent, peerThread: fx.peerThread, own: fx.ids.thread }[h] ?? h);
-  const afterOf = (fx, v) => [s.after === undefined ? v.setup.target : resolve(fx, v, s.after), s.afterThread === undefined ? fx.ids.thread : resolve(fx, v, s.afterThread)];
+  const resolve = (fx, v, h) =>
+    ({ target: v.setup.target, second: fx.second, peer: fx.peer, parent: fx.parent, peerThread: fx.peerThread, own: fx.ids.thread })[h] ?? h;
+  const afterOf = (fx, v) => [
+    s.after === undefined ? v.setup.target : resolve(fx, v, s.after),
+    s.afterThread === undefined ? fx.ids.thread : resolve(fx, v, s.afterThread),
+  ];
   return {
     name,
     on: ['wine'],
-    why: 'the trace holds Wine\'s answers of the attach, SetFocus and SetActiveWindow',
+    why: "the trace holds Wine's answers of the attach, SetFocus and SetActiveWindow",
     setup,
     call: (a, c) => a.ForceFocus(c.target),
     check: (p, c) => c.seen(),
@@ -74,8 +78,17 @@ function scenario(name, setup, s, { also, ...more } = {}) {
     lines: (fx, v) => {
       const [after, afterThread] = afterOf(fx, v);
       return trace({
-        target: v.setup.target, own: fx.ids.thread, before: resolve(fx, v, s.before), beforeThread: resolve(fx, v, s.beforeThread), attach: s.attach,
-        shown: s.shown, raised: s.raised, focus: resolve(fx, v, s.focus), active: resolve(fx, v, s.active), after, afterThread,
+        target: v.setup.target,
+        own: fx.ids.thread,
+        before: resolve(fx, v, s.before),
+        beforeThread: resolve(fx, v, s.beforeThread),
+        attach: s.attach,
+        shown: s.shown,
+        raised: s.raised,
+        focus: resolve(fx, v, s.focus),
+        active: resolve(fx, v, s.active),
+        after,
+        afterThread,
       });
     },
     verify: (v, fx) => {
@@ -107,35 +120,71 @@ const cases = [
   // sometimes lets one of Wine's own processes of the session (its desktop)
   // activate a window first: then there is no such session to test, and the
   // case says so instead of failing.
-  scenario('no foreground window', '(p, c) => c.look(c.fx.hidden)', { before: 0, beforeThread: 0, attach: false, shown: false, raised: true, focus: 'target', active: 'target', result: '' }, {
-    skipWhen: (fx, v) => {
-      const w = v.setup.beforeWindow;
-      return v.setup.before.hwnd !== 0 && w && w.pid !== w.ownPid && `the session's foreground was taken first by a "${w.className}" window of process ${w.pid}`;
+  scenario(
+    'no foreground window',
+    '(p, c) => c.look(c.fx.hidden)',
+    { before: 0, beforeThread: 0, attach: false, shown: false, raised: true, focus: 'target', active: 'target', result: '' },
+    {
+      skipWhen: (fx, v) => {
+        const w = v.setup.beforeWindow;
+        return (
+          v.setup.before.hwnd !== 0 && w && w.pid !== w.ownPid && `the session's foreground was taken first by a "${w.className}" window of process ${w.pid}`
+        );
+      },
     },
-  }),
+  ),
   // Attaching a thread to itself fails; the sequence runs on.
-  scenario('target in front', '(p, c) => c.look(c.fx.hidden)', { before: 'target', beforeThread: 'own', attach: false, shown: true, raised: true, focus: 'target', active: 'target', result: '' }),
+  scenario('target in front', '(p, c) => c.look(c.fx.hidden)', {
+    before: 'target',
+    beforeThread: 'own',
+    attach: false,
+    shown: true,
+    raised: true,
+    focus: 'target',
+    active: 'target',
+    result: '',
+  }),
   // The peer starts only now: a process starting up may take the foreground
   // on its own, which would spoil the fresh session above.
-  scenario('foreground on the calling thread', `(p, c) => {
+  scenario(
+    'foreground on the calling thread',
+    `(p, c) => {
     c.helper.peerStart(c.paths.peer);
     c.fx.peerThread = JSON.parse(c.helper.peer('thread')).thread;
     c.fx.second = c.helper.createWindow('OstrelFocusSecond', true);
     c.helper.setForeground(c.fx.second);
     return c.look(c.fx.hidden);
-  }`, { before: 'second', beforeThread: 'own', attach: false, shown: true, raised: true, focus: 'target', active: 'target', result: '' }),
-  scenario('foreground on another process', `(p, c) => {
+  }`,
+    { before: 'second', beforeThread: 'own', attach: false, shown: true, raised: true, focus: 'target', active: 'target', result: '' },
+  ),
+  scenario(
+    'foreground on another process',
+    `(p, c) => {
     c.fx.peer = JSON.parse(c.helper.peer('create OstrelFocusPeer 1')).hwnd;
     c.helper.peer('foreground ' + c.fx.peer);
     return c.look(c.fx.hidden);
-  }`, { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: '' }, {
-    check: (p, c) => ({ ...c.seen(), peer: JSON.parse(c.helper.peer(`state ${c.fx.peer}`)) }),
-    also: (v) => assert.strictEqual(v.check.peer.foreground, false, 'the other process lost the foreground'),
-  }),
+  }`,
+    { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: '' },
+    {
+      check: (p, c) => ({ ...c.seen(), peer: JSON.parse(c.helper.peer(`state ${c.fx.peer}`)) }),
+      also: (v) => assert.strictEqual(v.check.peer.foreground, false, 'the other process lost the foreground'),
+    },
+  ),
   // Another process's window that is already in front: under Wine the
   // detach drops the foreground, so the answer is "failed".
   {
-    ...scenario('another process\'s window already in front', peerInFront.replace('TARGET', 'peer'), { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: 'failed', after: 0, afterThread: 0 }),
+    ...scenario("another process's window already in front", peerInFront.replace('TARGET', 'peer'), {
+      before: 'peer',
+      beforeThread: 'peerThread',
+      attach: true,
+      shown: true,
+      raised: true,
+      focus: 'target',
+      active: 'target',
+      result: 'failed',
+      after: 0,
+      afterThread: 0,
+    }),
     name: 'Wine: another process\'s window already in front: "failed"',
   },
   // Windows keeps it in front and answers "". The trace is Windows' own;
@@ -156,42 +205,74 @@ const cases = [
       assert.strictEqual(out[8], `${F}Current foreground window: ${p(fx.peer)} (T#${t(fx.peerThread)}) = target window`);
     },
   },
-  scenario('minimised target', '(p, c) => { c.helper.show(c.fx.second, 6); c.helper.peer(`foreground ${c.fx.peer}`); return c.look(c.fx.second); }',
-    { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: '' }, {
+  scenario(
+    'minimised target',
+    '(p, c) => { c.helper.show(c.fx.second, 6); c.helper.peer(`foreground ${c.fx.peer}`); return c.look(c.fx.second); }',
+    { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 'target', active: 'target', result: '' },
+    {
       also: (v) => {
         assert.strictEqual(v.setup.pre.iconic, true);
         assert.strictEqual(v.check.state.iconic, false, 'the minimised target was restored');
       },
-    }),
+    },
+  ),
   // A child window cannot be raised (SetForegroundWindow FALSE); its
   // top-level takes the focus and activation inside the attached input,
   // and Wine leaves no window in the foreground: "failed". A child window is
   // never the foreground window: its top-level ends there.
-  scenario('child target', `(p, c) => {
+  scenario(
+    'child target',
+    `(p, c) => {
     c.fx.parent = c.helper.createWindow('OstrelFocusParent', true);
     const child = c.helper.createChild(c.fx.parent, 'OstrelFocusChild');
     c.helper.peer('foreground ' + c.fx.peer);
     return c.look(child);
-  }`, { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: false, focus: 'parent', active: 'parent', result: 'failed', after: 0, afterThread: 0 }),
+  }`,
+    {
+      before: 'peer',
+      beforeThread: 'peerThread',
+      attach: true,
+      shown: true,
+      raised: false,
+      focus: 'parent',
+      active: 'parent',
+      result: 'failed',
+      after: 0,
+      afterThread: 0,
+    },
+  ),
   // A message-only window is a window, but never the foreground one: Wine
   // lets it become the foreground window (hidden as it is); Windows never
   // does, and would answer "failed" here.
-  scenario('message-only target', `(p, c) => {
+  scenario(
+    'message-only target',
+    `(p, c) => {
     const target = c.helper.createMessageWindow('OstrelFocusMessage');
     c.helper.peer('foreground ' + c.fx.peer);
     return c.look(target);
-  }`, { before: 'peer', beforeThread: 'peerThread', attach: true, shown: false, raised: true, focus: 'target', active: 'target', result: '', visible: false }),
+  }`,
+    { before: 'peer', beforeThread: 'peerThread', attach: true, shown: false, raised: true, focus: 'target', active: 'target', result: '', visible: false },
+  ),
   // Every call reports success, yet another window ends in the foreground
   // (the target hands its activation on, as a launcher window does): "failed".
-  scenario('target passes the activation on', `(p, c) => {
+  scenario(
+    'target passes the activation on',
+    `(p, c) => {
     const passing = c.helper.createWindow('OstrelFocusPassOn', true);
     c.helper.show(c.fx.second, 9);
     c.helper.passOn(passing, c.fx.second);
     c.helper.peer('foreground ' + c.fx.peer);
     return c.look(passing);
-  }`, { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 0, active: 'second', result: 'failed', after: 'second' }, {
-    check: (p, c) => { const seen = c.seen(); c.helper.passOn(c.target, 0); return seen; },
-  }),
+  }`,
+    { before: 'peer', beforeThread: 'peerThread', attach: true, shown: true, raised: true, focus: 0, active: 'second', result: 'failed', after: 'second' },
+    {
+      check: (p, c) => {
+        const seen = c.seen();
+        c.helper.passOn(c.target, 0);
+        return seen;
+      },
+    },
+  ),
   // Invalid targets: a closed window and one of a process that has ended.
   invalid('0', '0'),
   invalid('-1', '-1'),
@@ -201,7 +282,8 @@ const cases = [
   // Bad arguments: the gate, no trace line.
   { name: 'missing', call: (a) => a.ForceFocus(), result: readerLines('ForceFocus', 0, 'number')[2], lines: readerLines('ForceFocus', 0, 'number') },
   {
-    name: 'string', call: (a) => a.ForceFocus('x'),
+    name: 'string',
+    call: (a) => a.ForceFocus('x'),
     lines: ['[NAPI-UTILS] [ostrel/ForceFocus] Value to convert: IsString (type 4) = "x"', readerText('ForceFocus', 'number')],
   },
 ];

@@ -22,12 +22,39 @@ function fixture(addon, c) {
   c.teardown = () => c.helper.unregisterDouble();
   c.helper.coInitialize(2);
   const w = c.helper.createWindow('OstrelHostile', true);
-  const revoked = () => { const p = Proxy.revocable({ title: 'x' }, {}); p.revoke(); return p.proxy; };
+  const revoked = () => {
+    const p = Proxy.revocable({ title: 'x' }, {});
+    p.revoke();
+    return p.proxy;
+  };
   c.values = {
     'revoked proxy': revoked,
-    'throwing has trap': () => new Proxy({}, { has() { throw new Error('has trap'); } }),
-    'throwing get trap': () => new Proxy({ title: 1 }, { get() { throw new Error('get trap'); } }),
-    'throwing getter': () => ({ get title() { throw new RangeError('getter'); }, valueOf() { throw new Error('coerced'); } }),
+    'throwing has trap': () =>
+      new Proxy(
+        {},
+        {
+          has() {
+            throw new Error('has trap');
+          },
+        },
+      ),
+    'throwing get trap': () =>
+      new Proxy(
+        { title: 1 },
+        {
+          get() {
+            throw new Error('get trap');
+          },
+        },
+      ),
+    'throwing getter': () => ({
+      get title() {
+        throw new RangeError('getter');
+      },
+      valueOf() {
+        throw new Error('coerced');
+      },
+    }),
     'bigint 2^200': () => 2n ** 200n,
     symbol: () => Symbol.iterator,
     NaN: () => NaN,
@@ -40,7 +67,11 @@ function fixture(addon, c) {
     'a string of 10^5 characters': () => 'x'.repeat(1e5),
     'NUL and non-BMP text': () => 'a\u0000\u{1F600}\uD800',
     'an array of hostile items': () => [revoked(), null, 5],
-    'a sparse array of 2^32-1': () => { const a = []; a.length = 2 ** 32 - 1; return a; },
+    'a sparse array of 2^32-1': () => {
+      const a = [];
+      a.length = 2 ** 32 - 1;
+      return a;
+    },
     function: () => () => 0,
     null: () => null,
     undefined: () => undefined,
@@ -59,7 +90,11 @@ function fixture(addon, c) {
     ForceFocus: [w],
   };
   // The clean call after a hostile one, and the window enabled again.
-  c.clean = (name) => { const type = typeof addon[name](...c.args[name]); addon.EnableWindow(w, true); return type; };
+  c.clean = (name) => {
+    const type = typeof addon[name](...c.args[name]);
+    addon.EnableWindow(w, true);
+    return type;
+  };
   for (const [name, args] of Object.entries(c.args)) addon[name](...args);
   addon.SetJumpListToWindow([null], 'x');
   c.helper.messages(w);
@@ -67,19 +102,52 @@ function fixture(addon, c) {
 }
 
 const RESULT = {
-  SetWindowLongPtrW: 'string', EnableWindow: 'string', SetForegroundWindow: 'string', FindWindowEx: 'number',
-  PostMessage: 'string', SetJumpListToWindow: 'boolean', GetLogonSID: 'string', SetPriority: 'string',
-  IsWindowVisible: 'boolean', ForceFocus: 'string',
+  SetWindowLongPtrW: 'string',
+  EnableWindow: 'string',
+  SetForegroundWindow: 'string',
+  FindWindowEx: 'number',
+  PostMessage: 'string',
+  SetJumpListToWindow: 'boolean',
+  GetLogonSID: 'string',
+  SetPriority: 'string',
+  IsWindowVisible: 'boolean',
+  ForceFocus: 'string',
 };
 const POSITIONS = {
-  SetWindowLongPtrW: 3, EnableWindow: 2, SetForegroundWindow: 1, FindWindowEx: 3, PostMessage: 4,
-  SetJumpListToWindow: 2, GetLogonSID: 1, SetPriority: 1, IsWindowVisible: 1, ForceFocus: 1,
+  SetWindowLongPtrW: 3,
+  EnableWindow: 2,
+  SetForegroundWindow: 1,
+  FindWindowEx: 3,
+  PostMessage: 4,
+  SetJumpListToWindow: 2,
+  GetLogonSID: 1,
+  SetPriority: 1,
+  IsWindowVisible: 1,
+  ForceFocus: 1,
 };
 const GATED = new Set(['SetWindowLongPtrW', 'EnableWindow', 'SetForegroundWindow', 'PostMessage', 'ForceFocus']);
 const LABELS = [
-  'revoked proxy', 'throwing has trap', 'throwing get trap', 'throwing getter', 'bigint 2^200', 'symbol', 'NaN', 'Infinity',
-  '-Infinity', '-0', '2^53', '-2^53', '1e308', 'a string of 10^5 characters', 'NUL and non-BMP text', 'an array of hostile items',
-  'a sparse array of 2^32-1', 'function', 'null', 'undefined', 'date',
+  'revoked proxy',
+  'throwing has trap',
+  'throwing get trap',
+  'throwing getter',
+  'bigint 2^200',
+  'symbol',
+  'NaN',
+  'Infinity',
+  '-Infinity',
+  '-0',
+  '2^53',
+  '-2^53',
+  '1e308',
+  'a string of 10^5 characters',
+  'NUL and non-BMP text',
+  'an array of hostile items',
+  'a sparse array of 2^32-1',
+  'function',
+  'null',
+  'undefined',
+  'date',
 ];
 // A few answers in full.
 const FULL = {

@@ -45,15 +45,38 @@ function names(a, c) {
 }
 
 const cases = [
-  ...[['IDLE', 0x40], ['BELOW', 0x4000], ['NORMAL', 0x20], ['ABOVE', 0x8000], ['HIGH', 0x80]].map(([label, cls]) => ({
-    name: `child from ${label}`, on: wine, why, setup: `(p, c) => c.helper.setChildPriorityClass(${cls})`, call: child, check: childClass,
-    result: `${label} -> REALTIME`, expectCheck: 0x100,
+  ...[
+    ['IDLE', 0x40],
+    ['BELOW', 0x4000],
+    ['NORMAL', 0x20],
+    ['ABOVE', 0x8000],
+    ['HIGH', 0x80],
+  ].map(([label, cls]) => ({
+    name: `child from ${label}`,
+    on: wine,
+    why,
+    setup: `(p, c) => c.helper.setChildPriorityClass(${cls})`,
+    call: child,
+    check: childClass,
+    result: `${label} -> REALTIME`,
+    expectCheck: 0x100,
   })),
   { name: 'child again', on: wine, why, call: child, check: childClass, result: 'REALTIME', expectCheck: 0x100 },
   // 2^32 + pid is no process identifier: cut to 32 bits it would name the
   // child, which stays as it was.
-  { name: 'child pid + 2^32', setup: (p, c) => c.helper.setChildPriorityClass(0x20), call: (a, c) => a.SetPriority(2 ** 32 + c.fx.child), check: childClass, result: openError(87), expectCheck: 0x20 },
-  { name: 'class names, UNKNOWN for any other value', call: names, result: ['NORMAL', 'IDLE', 'HIGH', 'REALTIME', 'BELOW', 'ABOVE', 'UNKNOWN', 'UNKNOWN', 'UNKNOWN'] },
+  {
+    name: 'child pid + 2^32',
+    setup: (p, c) => c.helper.setChildPriorityClass(0x20),
+    call: (a, c) => a.SetPriority(2 ** 32 + c.fx.child),
+    check: childClass,
+    result: openError(87),
+    expectCheck: 0x20,
+  },
+  {
+    name: 'class names, UNKNOWN for any other value',
+    call: names,
+    result: ['NORMAL', 'IDLE', 'HIGH', 'REALTIME', 'BELOW', 'ABOVE', 'UNKNOWN', 'UNKNOWN', 'UNKNOWN'],
+  },
   // The privilege is gone for the rest of this child.
   {
     name: 'Windows: without the increase-base-priority privilege: NORMAL -> HIGH, then HIGH',
@@ -61,23 +84,43 @@ const cases = [
     setup: (p, c) => [p.RemovePrivilege('SeIncreaseBasePriorityPrivilege'), c.helper.setChildPriorityClass(0x20)],
     call: (a, c) => [a.SetPriority(c.fx.child), a.SetPriority(c.fx.child)],
     check: childClass,
-    result: ['NORMAL -> HIGH', 'HIGH'], expectCheck: 0x80,
+    result: ['NORMAL -> HIGH', 'HIGH'],
+    expectCheck: 0x80,
   },
   // The process object outlives the process while a handle names it, and
   // Wine 8 still opens it and changes its class.
-  { name: 'a process that has ended', on: wine, why: 'Windows\' answer for a process that has ended is not known here', setup: (p, c) => c.helper.terminateChild(), call: child, result: 'NORMAL -> REALTIME' },
+  {
+    name: 'a process that has ended',
+    on: wine,
+    why: "Windows' answer for a process that has ended is not known here",
+    setup: (p, c) => c.helper.terminateChild(),
+    call: child,
+    result: 'NORMAL -> REALTIME',
+  },
   { name: 'the host started at the normal class', setup: (p, c) => c.helper.endProcess(), call: (a, c) => c.fx.own, result: 0x20 },
   { name: 'host', on: wine, why, call: (a) => a.SetPriority(process.pid), check: hostClass, result: 'NORMAL -> REALTIME', expectCheck: 0x100 },
   { name: 'host again', on: wine, why, call: (a) => a.SetPriority(process.pid), check: hostClass, result: 'REALTIME', expectCheck: 0x100 },
-  ...[['0', '0'], ['no such process', '4000000000'], ['-1', '-1'], ['2^53', '2 ** 53'], ['NaN', 'NaN']].map(([label, pid]) => ({
-    name: `pid ${label}`, call: `(a) => a.SetPriority(${pid})`, result: openError(87),
+  ...[
+    ['0', '0'],
+    ['no such process', '4000000000'],
+    ['-1', '-1'],
+    ['2^53', '2 ** 53'],
+    ['NaN', 'NaN'],
+  ].map(([label, pid]) => ({
+    name: `pid ${label}`,
+    call: `(a) => a.SetPriority(${pid})`,
+    result: openError(87),
   })),
   // Bad arguments go on with pid 0.
   { name: 'pid missing', call: (a) => a.SetPriority(), result: openError(87), lines: readerLines('SetPriority', 0, 'number') },
   {
-    name: 'pid a string', call: (a) => [String(process.pid), a.SetPriority(String(process.pid))],
+    name: 'pid a string',
+    call: (a) => [String(process.pid), a.SetPriority(String(process.pid))],
     result: (fx, v) => [v.result[0], openError(87)],
-    lines: (fx, v) => [`[NAPI-UTILS] [ostrel/SetPriority] Value to convert: IsString (type 4) = "${v.result[0]}"`, '[NAPI-UTILS] [ostrel/SetPriority] ERROR: Not a number (use 0 instead)'],
+    lines: (fx, v) => [
+      `[NAPI-UTILS] [ostrel/SetPriority] Value to convert: IsString (type 4) = "${v.result[0]}"`,
+      '[NAPI-UTILS] [ostrel/SetPriority] ERROR: Not a number (use 0 instead)',
+    ],
   },
   // Wine's logon session is S-1-5-5-0-0; Windows has its own numbers. The
   // same text every call.

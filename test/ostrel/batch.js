@@ -46,7 +46,13 @@ function childBatch(addon, record, require) {
   const util = require('util');
   const fs = require('fs');
   const show = (v) => util.inspect(v, { depth: null, breakLength: Infinity, maxArrayLength: null, maxStringLength: null });
-  const plain = (v) => { try { return v === undefined ? undefined : JSON.parse(JSON.stringify(v)); } catch (e) { return undefined; } };
+  const plain = (v) => {
+    try {
+      return v === undefined ? undefined : JSON.parse(JSON.stringify(v));
+    } catch (e) {
+      return undefined;
+    }
+  };
   const probe = require(process.env.PROBE);
   const helper = process.env.HELPER ? require(process.env.HELPER) : undefined;
   const { cases, data, fixture } = JSON.parse(fs.readFileSync(process.env.CASES_FILE, 'utf8'));
@@ -61,9 +67,16 @@ function childBatch(addon, record, require) {
   addon.IsRegistryKeyExists(ctx.HKCU, 'warm\0up', 0);
   // Privilege helpers: record ostrel's AdjustTokenPrivileges calls, read
   // them with the token's state, or make one system function fail.
-  ctx.recordPrivileges = () => { probe.Fail('ADVAPI32.dll', 'AdjustTokenPrivileges'); probe.Calls(); };
+  ctx.recordPrivileges = () => {
+    probe.Fail('ADVAPI32.dll', 'AdjustTokenPrivileges');
+    probe.Calls();
+  };
   ctx.privileges = () => [probe.Calls(), probe.Privileges()];
-  ctx.failImport = (fn, status) => { probe.Restore(); ctx.recordPrivileges(); probe.Fail('ADVAPI32.dll', fn, status); };
+  ctx.failImport = (fn, status) => {
+    probe.Restore();
+    ctx.recordPrivileges();
+    probe.Fail('ADVAPI32.dll', fn, status);
+  };
   ctx.fx = fixture ? revive(fixture)(addon, ctx) : undefined;
   const prelude = probe.OutputOffset();
   for (const c of cases) {
@@ -167,7 +180,7 @@ async function checkTable(t, cases, options = {}) {
       if ('result' in c) assert.strictEqual(o.result, show(expected(c.result, fx, seen)));
       // lines: null leaves the output to verify.
       const lines = expected(c.lines, fx, seen);
-      if (lines !== null) assert.strictEqual(seen.output, crlf(lines || []), 'the call\'s output');
+      if (lines !== null) assert.strictEqual(seen.output, crlf(lines || []), "the call's output");
       assert.strictEqual(o.handles, 0, 'handle count grew across the call');
       if ('expectCheck' in c) assert.strictEqual(o.check, show(expected(c.expectCheck, fx, seen)));
       if (c.snapshot) assert.strictEqual(o.unchanged, c.unchanged !== false, 'registry changed');

@@ -29,13 +29,33 @@ const HKLM = 0x80000002;
 const HKU = 0x80000003;
 
 // Expected addon output: each line with the CR LF that msvcrt writes.
-const crlf = (...items) => items.flat().map((l) => `${l}\r\n`).join('');
+const crlf = (...items) =>
+  items
+    .flat()
+    .map((l) => `${l}\r\n`)
+    .join('');
 
 const EXPORTS = [
-  'SetWindowLongPtrW', 'EnableWindow', 'SetForegroundWindow', 'FindWindowEx', 'PostMessage',
-  'SetJumpListToWindow', 'GetLogonSID', 'SetPriority', 'IsWindowVisible', 'ForceFocus',
-  'CreateRegistryKey', 'SetRegistryKeyValue', 'IsRegistryKeyExists', 'GetRegistryKeyValues',
-  'DeleteRegistryKey', 'LoadHive', 'UnloadHive', 'GetSubkeys', 'DeleteRegistryKeyTree', 'SaveRegistryKey',
+  'SetWindowLongPtrW',
+  'EnableWindow',
+  'SetForegroundWindow',
+  'FindWindowEx',
+  'PostMessage',
+  'SetJumpListToWindow',
+  'GetLogonSID',
+  'SetPriority',
+  'IsWindowVisible',
+  'ForceFocus',
+  'CreateRegistryKey',
+  'SetRegistryKeyValue',
+  'IsRegistryKeyExists',
+  'GetRegistryKeyValues',
+  'DeleteRegistryKey',
+  'LoadHive',
+  'UnloadHive',
+  'GetSubkeys',
+  'DeleteRegistryKeyTree',
+  'SaveRegistryKey',
 ];
 
 // Skips a suite when the Windows lane is not built here.
@@ -98,6 +118,24 @@ const readerLines = (fn, index, expected) => [
 ];
 
 module.exports = {
-  systemText, lastError, readerLines, readerText, BUILD, RIG, MSVC, OSTREL, PROBE, HKCU, HKLM, HKU, EXPORTS,
-  crlf, lane, runWine, wine, host, scratchDir, renamedNode,
+  systemText,
+  lastError,
+  readerLines,
+  readerText,
+  BUILD,
+  RIG,
+  MSVC,
+  OSTREL,
+  PROBE,
+  HKCU,
+  HKLM,
+  HKU,
+  EXPORTS,
+  crlf,
+  lane,
+  runWine,
+  wine,
+  host,
+  scratchDir,
+  renamedNode,
 };

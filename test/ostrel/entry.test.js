@@ -35,11 +35,14 @@ test('ostrel entry', lane, async (t) => {
 test('Node-API comes from the host executable, whatever its name', lane, () => {
   const { renamedNode } = require('./common');
   const exe = renamedNode('host.exe');
-  const r = runWine((addon, record, require) => {
-    const probe = require(process.env.PROBE);
-    record(addon.IsRegistryKeyExists(0x80000001, 'Software', 0));
-    record([probe.Loaded('host.exe'), probe.Loaded('node.exe')]);
-  }, { exe });
+  const r = runWine(
+    (addon, record, require) => {
+      const probe = require(process.env.PROBE);
+      record(addon.IsRegistryKeyExists(0x80000001, 'Software', 0));
+      record([probe.Loaded('host.exe'), probe.Loaded('node.exe')]);
+    },
+    { exe },
+  );
   assert.strictEqual(r.failure, null);
   assert.deepStrictEqual(r.results, [true, [true, false]]);
   assert.strictEqual(r.stdout, '');

@@ -30,7 +30,10 @@ function peTables(file) {
     }
     throw new Error(`RVA ${rva.toString(16)} is in no section`);
   };
-  const text = (rva) => { const at = offset(rva); return b.toString('latin1', at, b.indexOf(0, at)); };
+  const text = (rva) => {
+    const at = offset(rva);
+    return b.toString('latin1', at, b.indexOf(0, at));
+  };
   const imports = [];
   const imp = directory(1);
   for (let at = offset(imp.rva); b.readUInt32LE(at + 12) !== 0; at += 20) imports.push(text(b.readUInt32LE(at + 12)));

@@ -11,23 +11,56 @@ const assert = require('node:assert');
 
 test('hostile input never crashes, leaks or changes the registry', lane, async (t) => {
   // Each entry: [label, call source]. Calls take (a, c, v): v is the value.
-  const HOSTILE = ['undefined', 'null', 'NaN', '-0', '2n ** 70n', 'Symbol("s")', '{}', '[]', '() => 1', 'new Uint8Array(3)', '"x".repeat(300)', '"x".repeat(70000)', '"\\u{1F600}\\u00e9"', '"a\\0b"', 'c.K + "\\0\\\\Junk"', '1e300', '-1'];
+  const HOSTILE = [
+    'undefined',
+    'null',
+    'NaN',
+    '-0',
+    '2n ** 70n',
+    'Symbol("s")',
+    '{}',
+    '[]',
+    '() => 1',
+    'new Uint8Array(3)',
+    '"x".repeat(300)',
+    '"x".repeat(70000)',
+    '"\\u{1F600}\\u00e9"',
+    '"a\\0b"',
+    'c.K + "\\0\\\\Junk"',
+    '1e300',
+    '-1',
+  ];
   const CALLS = [
-    'a.IsRegistryKeyExists(v, v, v)', 'a.GetRegistryKeyValues(c.HKCU, v, v)', 'a.GetSubkeys(c.HKCU, v)',
-    'a.CreateRegistryKey(c.HKCU, c.K + "\\\\" + String(typeof v === "symbol" ? "s" : v), v)', 'a.CreateRegistryKey(c.HKCU, v, 0)',
-    'a.SetRegistryKeyValue(c.HKCU, c.K, 0, v, v, 1)', 'a.SetRegistryKeyValue(c.HKCU, c.K, v, "x", v, v)',
-    'a.DeleteRegistryKey(c.HKCU, v, 0)', 'a.DeleteRegistryKeyTree(c.HKCU, v)', 'a.DeleteRegistryKeyTree(c.HKCU, c.K + "\\\\a\\0b")',
-    'a.LoadHive(c.HKU, v, v)', 'a.UnloadHive(c.HKU, v)', 'a.SaveRegistryKey(c.HKCU, v, 0, v)',
+    'a.IsRegistryKeyExists(v, v, v)',
+    'a.GetRegistryKeyValues(c.HKCU, v, v)',
+    'a.GetSubkeys(c.HKCU, v)',
+    'a.CreateRegistryKey(c.HKCU, c.K + "\\\\" + String(typeof v === "symbol" ? "s" : v), v)',
+    'a.CreateRegistryKey(c.HKCU, v, 0)',
+    'a.SetRegistryKeyValue(c.HKCU, c.K, 0, v, v, 1)',
+    'a.SetRegistryKeyValue(c.HKCU, c.K, v, "x", v, v)',
+    'a.DeleteRegistryKey(c.HKCU, v, 0)',
+    'a.DeleteRegistryKeyTree(c.HKCU, v)',
+    'a.DeleteRegistryKeyTree(c.HKCU, c.K + "\\\\a\\0b")',
+    'a.LoadHive(c.HKU, v, v)',
+    'a.UnloadHive(c.HKU, v)',
+    'a.SaveRegistryKey(c.HKCU, v, 0, v)',
   ];
   const cases = [];
   for (const call of CALLS) {
     cases.push({
       name: call,
       setup: (p, c) => p.WriteValue(c.HKCU, c.K + '\\keep', 'v', 1, '6b0000000'),
-      call: new Function('a', 'c', `const out = []; for (const src of c.data) { const v = new Function('c', 'return (' + src + ')')(c); try { out.push(typeof (${call})); } catch (e) { out.push('threw ' + e.name); } } return [...new Set(out)].sort();`),
+      call: new Function(
+        'a',
+        'c',
+        `const out = []; for (const src of c.data) { const v = new Function('c', 'return (' + src + ')')(c); try { out.push(typeof (${call})); } catch (e) { out.push('threw ' + e.name); } } return [...new Set(out)].sort();`,
+      ),
     });
   }
-  const { outcomes } = runBatch(cases.map((c) => ({ ...c, snapshot: 'ctx.HKCU, ctx.K' })), { name: 'hostile', data: HOSTILE });
+  const { outcomes } = runBatch(
+    cases.map((c) => ({ ...c, snapshot: 'ctx.HKCU, ctx.K' })),
+    { name: 'hostile', data: HOSTILE },
+  );
   for (const [i, c] of cases.entries()) {
     await t.test(c.name, () => {
       const o = outcomes[i];

@@ -18,11 +18,12 @@ const plan = JSON.parse(process.env.PLAN);
 const probe = require(process.env.PROBE);
 const write = (results, failure) => fs.writeFileSync(process.env.RESULT_FILE, JSON.stringify({ results: results.map(encode), failure }));
 
-const worker = () => new Promise((resolve, reject) => {
-  const w = new Worker(`(${plan.body})(require)`, { eval: true, stdout: true, stderr: true });
-  w.on('error', reject);
-  w.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`worker ended with ${code}`))));
-});
+const worker = () =>
+  new Promise((resolve, reject) => {
+    const w = new Worker(`(${plan.body})(require)`, { eval: true, stdout: true, stderr: true });
+    w.on('error', reject);
+    w.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`worker ended with ${code}`))));
+  });
 const round = () => Promise.all(Array.from({ length: plan.workers }, worker));
 
 async function run() {
@@ -37,7 +38,10 @@ async function run() {
   return growth;
 }
 
-run().then((growth) => write([growth], null), (error) => {
-  write([], { name: error && error.name, message: String(error && error.stack) });
-  process.exitCode = 1;
-});
+run().then(
+  (growth) => write([growth], null),
+  (error) => {
+    write([], { name: error && error.name, message: String(error && error.stack) });
+    process.exitCode = 1;
+  },
+);

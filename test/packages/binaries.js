@@ -21,7 +21,6 @@ function universal(...cpus) {
   return b;
 }
 
-
 // The section names of a 64-bit little-endian ELF file, from its section
 // header table and the section-name string table.
 function elfSections(bytes) {

@@ -17,8 +17,12 @@ const { installed } = require('./installed');
 
 const BINARY = path.join(ROOT, 'build', 'linux-v3', 'pomerine.node');
 const lane = {
-  skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'written for linux-x64 (glibc)'
-    : !fs.existsSync(BINARY) ? `${path.relative(ROOT, BINARY)} not built` : false,
+  skip:
+    process.platform !== 'linux' || process.arch !== 'x64'
+      ? 'written for linux-x64 (glibc)'
+      : !fs.existsSync(BINARY)
+        ? `${path.relative(ROOT, BINARY)} not built`
+        : false,
 };
 
 // The application: raises the priority of the process it is given, or
@@ -57,8 +61,9 @@ test('a bundled application (esbuild)', lane, async (t) => {
     assert.ok(fs.readFileSync(file, 'utf8').includes('runs outside its package'), 'the loader is in the bundle');
     assert.deepStrictEqual(run(file, child.pid), {
       code: 'ERR_ADDON_BUNDLED',
-      message: `pomerine's loader runs outside its package (in ${path.dirname(file)}): a bundler moved it; `
-        + 'mark @desktop-addons/* as external, so that the packages stay in node_modules with their binaries',
+      message:
+        `pomerine's loader runs outside its package (in ${path.dirname(file)}): a bundler moved it; ` +
+        'mark @desktop-addons/* as external, so that the packages stay in node_modules with their binaries',
     });
     assert.strictEqual(os.getPriority(child.pid), 0);
   });

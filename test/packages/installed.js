@@ -28,8 +28,9 @@ function installed(root, name, shipped = {}, files = shipped) {
   fs.copyFileSync(path.join(ROOT, 'packages', 'loader.js'), path.join(dir, 'loader.js'));
   fs.copyFileSync(path.join(ROOT, 'packages', name, 'index.js'), path.join(dir, 'index.js'));
   const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'packages', name, 'package.json'), 'utf8'));
-  manifest.desktopAddon.shipped = Object.fromEntries(Object.entries(shipped).map(([target, bytes]) =>
-    [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }]));
+  manifest.desktopAddon.shipped = Object.fromEntries(
+    Object.entries(shipped).map(([target, bytes]) => [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }]),
+  );
   fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify(manifest));
   for (const [target, make] of Object.entries(files)) {
     const file = path.join(dir, 'prebuilds', target, `${name}.node`);

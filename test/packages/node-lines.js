@@ -29,7 +29,8 @@ function nodeLines() {
   // The runner's own node counts once: the test command runs it on the
   // pinned 22, which is then that line, not a line of its own.
   const own = pinned.some((line) => fs.existsSync(line.exe) && fs.realpathSync(line.exe) === fs.realpathSync(process.execPath))
-    ? [] : [{ version: process.versions.node, exe: process.execPath, own: true }];
+    ? []
+    : [{ version: process.versions.node, exe: process.execPath, own: true }];
   return [...own, ...pinned].map((line) => ({
     ...line,
     name: `node ${line.version}${line.own ? " (this machine's)" : ''}`,

@@ -27,8 +27,7 @@ const { nodeLines } = require('./node-lines');
 const { fingerprintOf } = require('./installed');
 
 const lane = {
-  skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'the package check runs on linux-x64'
-    : !fs.existsSync(OSTREL) ? `${OSTREL} not built` : false,
+  skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'the package check runs on linux-x64' : !fs.existsSync(OSTREL) ? `${OSTREL} not built` : false,
 };
 
 // What a release holds: this machine's builds (stripped, their symbols in
@@ -54,8 +53,14 @@ function release() {
   const app = path.join(dir, 'app');
   const symbols = path.join(dir, 'symbols');
   releasePrebuilds(prebuilds, symbols);
-  const said = execFileSync('npm', ['run', 'pack', '--silent', '--', '--prebuilds', prebuilds, '--out', dist, '--require-all'], { cwd: ROOT, encoding: 'utf8' });
-  const tarballs = fs.readdirSync(dist).sort().map((f) => path.join(dist, f));
+  const said = execFileSync('npm', ['run', 'pack', '--silent', '--', '--prebuilds', prebuilds, '--out', dist, '--require-all'], {
+    cwd: ROOT,
+    encoding: 'utf8',
+  });
+  const tarballs = fs
+    .readdirSync(dist)
+    .sort()
+    .map((f) => path.join(dist, f));
   fs.mkdirSync(app);
   fs.writeFileSync(path.join(app, 'package.json'), JSON.stringify({ name: 'host-app', version: '1.0.0', private: true }));
   execFileSync('npm', ['install', '--offline', '--no-audit', '--no-fund', '--ignore-scripts', '--cache', path.join(dir, 'npm-cache'), ...tarballs], {
@@ -71,7 +76,12 @@ test.after(() => made && fs.rmSync(made.dir, { recursive: true, force: true }));
 const PACKAGES = listPackages();
 
 // The export names an index.js gives ES module importers.
-const esNames = (index) => index.match(/0 && \(module\.exports = \{([^}]*)\}\)/)[1].split(',').map((s) => s.trim()).filter(Boolean);
+const esNames = (index) =>
+  index
+    .match(/0 &&\s*\(module\.exports = \{([^}]*)\}\)/)[1]
+    .split(',')
+    .map((s) => s.trim())
+    .filter(Boolean);
 
 // What a manifest must say for the registry page and npm's engine check.
 function checkManifest(manifest, pkg) {
@@ -93,8 +103,14 @@ function checkManifest(manifest, pkg) {
 
 test('npm run pack: one tarball per package, each holding exactly the package files', lane, async (t) => {
   const { tarballs, said } = release();
-  assert.deepStrictEqual(tarballs.map((f) => path.basename(f)), PACKAGES.map((p) => `desktop-addons-${p.dir}-${p.version}.tgz`));
-  assert.deepStrictEqual(said.trim().split('\n'), PACKAGES.map((p, i) => `pack: ${tarballs[i]} holds ${Object.keys(p.builds).join(', ')}`));
+  assert.deepStrictEqual(
+    tarballs.map((f) => path.basename(f)),
+    PACKAGES.map((p) => `desktop-addons-${p.dir}-${p.version}.tgz`),
+  );
+  assert.deepStrictEqual(
+    said.trim().split('\n'),
+    PACKAGES.map((p, i) => `pack: ${tarballs[i]} holds ${Object.keys(p.builds).join(', ')}`),
+  );
   // One version for the four, and the changelog says what it holds.
   assert.deepStrictEqual(new Set(PACKAGES.map((p) => p.version)).size, 1);
   assert.match(fs.readFileSync(path.join(ROOT, 'CHANGELOG.md'), 'utf8'), new RegExp(`^## ${PACKAGES[0].version.replace(/\./g, '\\.')} `, 'm'));
@@ -102,9 +118,19 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
     await t.test(pkg.name, () => {
       const listed = execFileSync('tar', ['-tzf', tarballs[i]], { encoding: 'utf8' }).trim().split('\n').sort();
       const expected = [
-        'LICENSE', 'README.md', 'constants.d.ts', 'constants.js', 'index.d.ts', 'index.js', 'loader.d.ts', 'loader.js', 'package.json',
+        'LICENSE',
+        'README.md',
+        'constants.d.ts',
+        'constants.js',
+        'index.d.ts',
+        'index.js',
+        'loader.d.ts',
+        'loader.js',
+        'package.json',
         ...Object.keys(pkg.builds).map((target) => `prebuilds/${target}/${pkg.binary}.node`),
-      ].map((f) => `package/${f}`).sort();
+      ]
+        .map((f) => `package/${f}`)
+        .sort();
       assert.deepStrictEqual(listed, expected);
       const read = (file) => execFileSync('tar', ['-xzOf', tarballs[i], `package/${file}`]);
       // The real loader, not the source tree's forwarder to it.
@@ -113,10 +139,12 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
       const manifest = JSON.parse(read('package.json'));
       checkManifest(manifest, pkg);
       // The record the loader checks: each shipped binary's size and fingerprint.
-      const shipped = Object.fromEntries(Object.keys(pkg.builds).map((target) => {
-        const bytes = read(`prebuilds/${target}/${pkg.binary}.node`);
-        return [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }];
-      }));
+      const shipped = Object.fromEntries(
+        Object.keys(pkg.builds).map((target) => {
+          const bytes = read(`prebuilds/${target}/${pkg.binary}.node`);
+          return [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }];
+        }),
+      );
       assert.deepStrictEqual(manifest.desktopAddon.shipped, shipped);
       const readme = read('README.md').toString();
       assert.ok(readme.startsWith(`# ${pkg.name}\n`));
@@ -127,10 +155,14 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
 
 test('the release ships stripped binaries and keeps their symbols apart', lane, () => {
   const { tarballs, symbols } = release();
-  const read = (pkg, target) => execFileSync('tar', ['-xzOf', tarballs[PACKAGES.indexOf(pkg)], `package/prebuilds/${target}/${pkg.binary}.node`], { maxBuffer: 1 << 26 });
+  const read = (pkg, target) =>
+    execFileSync('tar', ['-xzOf', tarballs[PACKAGES.indexOf(pkg)], `package/prebuilds/${target}/${pkg.binary}.node`], { maxBuffer: 1 << 26 });
   const byDir = Object.fromEntries(PACKAGES.map((p) => [p.dir, p]));
   const pomerine = read(byDir.pomerine, 'linux-x64-glibc');
-  assert.deepStrictEqual(elfSections(pomerine).filter((s) => s === '.symtab' || s.startsWith('.debug')), []);
+  assert.deepStrictEqual(
+    elfSections(pomerine).filter((s) => s === '.symtab' || s.startsWith('.debug')),
+    [],
+  );
   assert.strictEqual(peSymbols(read(byDir.ostrel, 'win32-x64')), 0);
   const kept = fs.readFileSync(path.join(symbols, 'pomerine', 'linux-x64-glibc', 'pomerine.node'));
   assert.ok(elfSections(kept).includes('.symtab') && kept.length > pomerine.length);
@@ -143,54 +175,84 @@ test('a pack with gaps: --require-all fails naming each package and target, a pl
   // This machine's builds only: no macOS binary.
   const prebuilds = path.join(dir, 'prebuilds');
   gather({ to: prebuilds, symbols: path.join(dir, 'symbols') });
-  const packTo = (out, ...args) => spawnSync(process.execPath, [path.join(ROOT, 'scripts', 'pack.js'), '--prebuilds', prebuilds, '--out', out, ...args], { encoding: 'utf8' });
+  const packTo = (out, ...args) =>
+    spawnSync(process.execPath, [path.join(ROOT, 'scripts', 'pack.js'), '--prebuilds', prebuilds, '--out', out, ...args], { encoding: 'utf8' });
   await t.test('--require-all', () => {
     const out = path.join(dir, 'release');
     const r = packTo(out, '--require-all');
     assert.deepStrictEqual([r.status, r.stdout], [1, '']);
-    assert.strictEqual(r.stderr, 'pack: --require-all: no binary for @desktop-addons/pomerine (darwin-arm64, darwin-x64); '
-      + '@desktop-addons/quietude (darwin-arm64, darwin-x64); @desktop-addons/screenshot (darwin-arm64, darwin-x64); nothing was packed\n');
+    assert.strictEqual(
+      r.stderr,
+      'pack: --require-all: no binary for @desktop-addons/pomerine (darwin-arm64, darwin-x64); ' +
+        '@desktop-addons/quietude (darwin-arm64, darwin-x64); @desktop-addons/screenshot (darwin-arm64, darwin-x64); nothing was packed\n',
+    );
     assert.strictEqual(fs.existsSync(out), false);
   });
   await t.test('a mistyped option packs nothing', () => {
     const out = path.join(dir, 'typo');
     const r = packTo(out, '--require-al');
-    assert.deepStrictEqual([r.status, r.stdout, r.stderr, fs.existsSync(out)],
-      [1, '', 'pack: unknown option --require-al (options: --prebuilds, --out, --require-all)\n', false]);
+    assert.deepStrictEqual(
+      [r.status, r.stdout, r.stderr, fs.existsSync(out)],
+      [1, '', 'pack: unknown option --require-al (options: --prebuilds, --out, --require-all)\n', false],
+    );
   });
   await t.test('plain', () => {
     const out = path.join(dir, 'plain');
     const r = packTo(out);
     const tarball = (name) => path.join(out, `desktop-addons-${name}-${PACKAGES[0].version}.tgz`);
-    assert.deepStrictEqual([r.status, r.stdout.split('\n'), r.stderr.split('\n')], [0, [
-      `pack: ${tarball('ostrel')} holds win32-x64`,
-      `pack: ${tarball('pomerine')} holds linux-x64-glibc`,
-      `pack: ${tarball('quietude')} holds no binary`,
-      `pack: ${tarball('screenshot')} holds no binary`,
-      '',
-    ], [
-      'pack: WARNING: @desktop-addons/pomerine lacks darwin-arm64, darwin-x64: require throws ERR_ADDON_NO_BUILD there',
-      'pack: WARNING: @desktop-addons/quietude lacks darwin-arm64, darwin-x64: require throws ERR_ADDON_NO_BUILD there',
-      'pack: WARNING: @desktop-addons/screenshot lacks darwin-arm64, darwin-x64: require throws ERR_ADDON_NO_BUILD there',
-      '',
-    ]]);
+    assert.deepStrictEqual(
+      [r.status, r.stdout.split('\n'), r.stderr.split('\n')],
+      [
+        0,
+        [
+          `pack: ${tarball('ostrel')} holds win32-x64`,
+          `pack: ${tarball('pomerine')} holds linux-x64-glibc`,
+          `pack: ${tarball('quietude')} holds no binary`,
+          `pack: ${tarball('screenshot')} holds no binary`,
+          '',
+        ],
+        [
+          'pack: WARNING: @desktop-addons/pomerine lacks darwin-arm64, darwin-x64: require throws ERR_ADDON_NO_BUILD there',
+          'pack: WARNING: @desktop-addons/quietude lacks darwin-arm64, darwin-x64: require throws ERR_ADDON_NO_BUILD there',
+          'pack: WARNING: @desktop-addons/screenshot lacks darwin-arm64, darwin-x64: require throws ERR_ADDON_NO_BUILD there',
+          '',
+        ],
+      ],
+    );
   });
 });
 
 // The constants every host sees, whatever its platform.
 const CONSTANTS = {
   '@desktop-addons/ostrel/constants': {
-    HKEY_CLASSES_ROOT: 2147483648, HKEY_CURRENT_USER: 2147483649, HKEY_LOCAL_MACHINE: 2147483650, HKEY_USERS: 2147483651,
-    HKEY_CURRENT_CONFIG: 2147483653, REG_NONE: 0, REG_SZ: 1, REG_EXPAND_SZ: 2, REG_BINARY: 3, REG_DWORD: 4,
-    REG_MULTI_SZ: 7, REG_QWORD: 11, KEY_WOW64_64KEY: 256, KEY_WOW64_32KEY: 512, GWL_EXSTYLE: -20, GWL_STYLE: -16,
-    GWLP_USERDATA: -21, WM_CLOSE: 16, WM_SYSCOMMAND: 274, PRIORITY_NORMAL: 'NORMAL', PRIORITY_BELOW_NORMAL: 'BELOW',
+    HKEY_CLASSES_ROOT: 2147483648,
+    HKEY_CURRENT_USER: 2147483649,
+    HKEY_LOCAL_MACHINE: 2147483650,
+    HKEY_USERS: 2147483651,
+    HKEY_CURRENT_CONFIG: 2147483653,
+    REG_NONE: 0,
+    REG_SZ: 1,
+    REG_EXPAND_SZ: 2,
+    REG_BINARY: 3,
+    REG_DWORD: 4,
+    REG_MULTI_SZ: 7,
+    REG_QWORD: 11,
+    KEY_WOW64_64KEY: 256,
+    KEY_WOW64_32KEY: 512,
+    GWL_EXSTYLE: -20,
+    GWL_STYLE: -16,
+    GWLP_USERDATA: -21,
+    WM_CLOSE: 16,
+    WM_SYSCOMMAND: 274,
+    PRIORITY_NORMAL: 'NORMAL',
+    PRIORITY_BELOW_NORMAL: 'BELOW',
   },
   '@desktop-addons/quietude/constants': { DETECT_FAILURE_LOG: 'Failed to detect Quietude status: ' },
   '@desktop-addons/pomerine/constants': { HIGHEST_PRIORITY: -20, GETPRIORITY_ERROR: 'getpriority ERROR: ', SETPRIORITY_ERROR: 'setpriority ERROR: ' },
   '@desktop-addons/screenshot/constants': { DISPLAY_SIZE: 0, WRITE_FAILURE_LOG: 'Failed to write image to ' },
 };
-const constantsSeen = (results) => Object.fromEntries(Object.entries(CONSTANTS).map(([id, want], i) =>
-  [id, Object.fromEntries(Object.keys(want).map((k) => [k, results[i][k]]))]));
+const constantsSeen = (results) =>
+  Object.fromEntries(Object.entries(CONSTANTS).map(([id, want], i) => [id, Object.fromEntries(Object.keys(want).map((k) => [k, results[i][k]]))]));
 
 // Runs in the child: requires the packages by name from the application.
 const loadConstants = `(app) => ${JSON.stringify(Object.keys(CONSTANTS))}.map((id) => ({ ...app(id) }))`;
@@ -291,12 +353,15 @@ test('installed by name in the Windows node.exe under Wine', lane, () => {
 test('ES module hosts import the exports and constants by name, in every line', lane, async (t) => {
   const { app } = release();
   const probe = path.join(app, 'probe.mjs');
-  fs.writeFileSync(probe, [
-    "import { SetPriority } from '@desktop-addons/pomerine';",
-    "import * as ostrel from '@desktop-addons/ostrel/constants';",
-    "import { HKEY_CURRENT_USER } from '@desktop-addons/ostrel/constants';",
-    'console.log(JSON.stringify([typeof SetPriority, HKEY_CURRENT_USER, ostrel.REG_DWORD]));',
-  ].join('\n'));
+  fs.writeFileSync(
+    probe,
+    [
+      "import { SetPriority } from '@desktop-addons/pomerine';",
+      "import * as ostrel from '@desktop-addons/ostrel/constants';",
+      "import { HKEY_CURRENT_USER } from '@desktop-addons/ostrel/constants';",
+      'console.log(JSON.stringify([typeof SetPriority, HKEY_CURRENT_USER, ostrel.REG_DWORD]));',
+    ].join('\n'),
+  );
   // The names come from each line's own reading of index.js.
   for (const line of nodeLines()) {
     await t.test(line.name, () => {
@@ -323,13 +388,22 @@ test("the README's JavaScript and TypeScript examples compile against the instal
   fs.writeFileSync(path.join(app, 'example.js'), example('### JavaScript', 'js'));
   fs.writeFileSync(path.join(app, 'example.ts'), example('### TypeScript', 'ts'));
   // @types/node as the README asks the application to install it.
-  fs.writeFileSync(path.join(app, 'tsconfig.json'), JSON.stringify({
-    compilerOptions: {
-      strict: true, noEmit: true, module: 'nodenext', moduleResolution: 'nodenext', allowJs: true, checkJs: true,
-      types: ['node'], typeRoots: [path.join(ROOT, 'node_modules', '@types')],
-    },
-    files: ['example.js', 'example.ts'],
-  }));
+  fs.writeFileSync(
+    path.join(app, 'tsconfig.json'),
+    JSON.stringify({
+      compilerOptions: {
+        strict: true,
+        noEmit: true,
+        module: 'nodenext',
+        moduleResolution: 'nodenext',
+        allowJs: true,
+        checkJs: true,
+        types: ['node'],
+        typeRoots: [path.join(ROOT, 'node_modules', '@types')],
+      },
+      files: ['example.js', 'example.ts'],
+    }),
+  );
   typecheck(path.join(app, 'tsconfig.json'));
 });
 

@@ -45,7 +45,15 @@ test('binary formats by target', async (t) => {
   // The builds of this lane, and each with its machine type changed.
   const real = [
     ['the mingw ostrel.node', build('windows-x64', 'ostrel'), ['win32-x64'], (b) => b.writeUInt16LE(0x14c, b.readUInt32LE(0x3c) + 4), 'as 32-bit PE'],
-    ['the Linux pomerine.node', build('linux-v3', 'pomerine'), ['linux-x64-glibc'], (b) => { b[4] = 1; }, 'as 32-bit ELF'],
+    [
+      'the Linux pomerine.node',
+      build('linux-v3', 'pomerine'),
+      ['linux-x64-glibc'],
+      (b) => {
+        b[4] = 1;
+      },
+      'as 32-bit ELF',
+    ],
     ['the GNUstep stand-in quietude.node', build('linux-v3', 'quietude'), ['linux-x64-glibc']],
     ['the X11 stand-in screenshot.node', build('linux-v3', 'screenshot'), ['linux-x64-glibc']],
   ];
@@ -62,8 +70,8 @@ test('binary formats by target', async (t) => {
 });
 
 // What this Linux lane builds (a Mac gathers its own darwin builds instead).
-const linuxLane = process.platform !== 'linux' ? 'expectations of the Linux lane'
-  : built(build('windows-x64', 'ostrel')) || built(build('linux-v3', 'quietude'));
+const linuxLane =
+  process.platform !== 'linux' ? 'expectations of the Linux lane' : built(build('windows-x64', 'ostrel')) || built(build('linux-v3', 'quietude'));
 
 test('gather takes what this machine built, never the stand-ins, and strips it', { skip: linuxLane }, (t) => {
   const to = scratch(t);
@@ -77,15 +85,24 @@ test('gather takes what this machine built, never the stand-ins, and strips it',
   // The prebuilds carry no symbol table; the symbol set is the binary as built.
   const pomerine = fs.readFileSync(path.join(to, 'pomerine', 'prebuilds', 'linux-x64-glibc', 'pomerine.node'));
   const ostrel = fs.readFileSync(path.join(to, 'ostrel', 'prebuilds', 'win32-x64', 'ostrel.node'));
-  assert.deepStrictEqual(elfSections(pomerine).filter((s) => s === '.symtab' || s.startsWith('.debug')), []);
+  assert.deepStrictEqual(
+    elfSections(pomerine).filter((s) => s === '.symtab' || s.startsWith('.debug')),
+    [],
+  );
   assert.strictEqual(peSymbols(ostrel), 0);
   assert.deepStrictEqual(fs.readFileSync(path.join(symbols, 'pomerine', 'linux-x64-glibc', 'pomerine.node')), fs.readFileSync(build('linux-v3', 'pomerine')));
   assert.deepStrictEqual(fs.readFileSync(path.join(symbols, 'ostrel', 'win32-x64', 'ostrel.node')), fs.readFileSync(build('windows-x64', 'ostrel')));
   assert.ok(elfSections(fs.readFileSync(build('linux-v3', 'pomerine'))).includes('.symtab'), 'the build has symbols to strip');
   // --no-strip: the binaries as built, no symbol set.
   const plain = scratch(t);
-  assert.deepStrictEqual(gather({ to: plain, strip: false }).map((c) => c.symbols), [null, null]);
-  assert.deepStrictEqual(fs.readFileSync(path.join(plain, 'pomerine', 'prebuilds', 'linux-x64-glibc', 'pomerine.node')), fs.readFileSync(build('linux-v3', 'pomerine')));
+  assert.deepStrictEqual(
+    gather({ to: plain, strip: false }).map((c) => c.symbols),
+    [null, null],
+  );
+  assert.deepStrictEqual(
+    fs.readFileSync(path.join(plain, 'pomerine', 'prebuilds', 'linux-x64-glibc', 'pomerine.node')),
+    fs.readFileSync(build('linux-v3', 'pomerine')),
+  );
 });
 
 test('gather keeps the prebuilds other machines built and refuses a binary of the wrong format', async (t) => {
@@ -99,15 +116,19 @@ test('gather keeps the prebuilds other machines built and refuses a binary of th
     assert.deepStrictEqual(copied, ['@desktop-addons/quietude darwin-arm64', '@desktop-addons/screenshot darwin-arm64']);
     assert.deepStrictEqual(fs.readdirSync(path.join(to, 'screenshot', 'prebuilds')).sort(), ['darwin-arm64', 'darwin-x64']);
   });
-  await t.test('a Mac build where no strip for it runs: refused, nothing placed', { skip: process.platform === 'darwin' && 'a Mac strips its own builds' }, (t) => {
-    const from = scratch(t);
-    const to = scratch(t);
-    put(path.join(from, 'build', 'macos-arm64', 'quietude.node'), macho(ARM64));
-    assert.throws(() => gather({ from, to, symbols: scratch(t) }), {
-      message: `darwin-arm64 binaries cannot be stripped on ${process.platform}: gather them where they are built, or pass --no-strip`,
-    });
-    assert.deepStrictEqual(fs.readdirSync(to), []);
-  });
+  await t.test(
+    'a Mac build where no strip for it runs: refused, nothing placed',
+    { skip: process.platform === 'darwin' && 'a Mac strips its own builds' },
+    (t) => {
+      const from = scratch(t);
+      const to = scratch(t);
+      put(path.join(from, 'build', 'macos-arm64', 'quietude.node'), macho(ARM64));
+      assert.throws(() => gather({ from, to, symbols: scratch(t) }), {
+        message: `darwin-arm64 binaries cannot be stripped on ${process.platform}: gather them where they are built, or pass --no-strip`,
+      });
+      assert.deepStrictEqual(fs.readdirSync(to), []);
+    },
+  );
   await t.test('a stand-in where the x86-64 Mac build belongs', { skip: built(build('linux-v3', 'quietude')) }, (t) => {
     const from = scratch(t);
     const to = scratch(t);
@@ -142,18 +163,34 @@ function damagedCases(good, other, { posix = false } = {}) {
     ['the same size, one byte changed', flipped, 'is not the file the package shipped (its fingerprint differs)'],
     ['a folder holding an index.js', folder, 'is not a regular file'],
     ['no file', () => {}, 'is missing'],
-    ...(!posix ? [] : [
-      // Neither may block the host: a FIFO with no writer, a device that never ends.
-      ['a FIFO', (file) => { fs.mkdirSync(path.dirname(file), { recursive: true }); execFileSync('mkfifo', [file]); }, 'is not a regular file'],
-      ['a link to /dev/zero', (file) => { fs.mkdirSync(path.dirname(file), { recursive: true }); fs.symlinkSync('/dev/zero', file); }, 'is not a regular file'],
-    ]),
+    ...(!posix
+      ? []
+      : [
+          // Neither may block the host: a FIFO with no writer, a device that never ends.
+          [
+            'a FIFO',
+            (file) => {
+              fs.mkdirSync(path.dirname(file), { recursive: true });
+              execFileSync('mkfifo', [file]);
+            },
+            'is not a regular file',
+          ],
+          [
+            'a link to /dev/zero',
+            (file) => {
+              fs.mkdirSync(path.dirname(file), { recursive: true });
+              fs.symlinkSync('/dev/zero', file);
+            },
+            'is not a regular file',
+          ],
+        ]),
   ];
 }
 
 const escape = (text) => text.replace(/[.*+?^${}()|[\]\\]/g, '\\$&');
 // The whole message of a damaged build of `addon` that shipped only `target`.
-const damagedMessage = (addon, target, file, problem) => new RegExp(
-  `^${escape(`${addon}'s build for ${target} is damaged (built for ${target}): ${file} ${problem}; nothing was loaded`)}$`);
+const damagedMessage = (addon, target, file, problem) =>
+  new RegExp(`^${escape(`${addon}'s build for ${target} is damaged (built for ${target}): ${file} ${problem}; nothing was loaded`)}$`);
 
 const LINUX = 'linux-x64-glibc';
 const linuxGlibc = { skip: process.platform === 'linux' && process.arch === 'x64' ? false : 'cases written for linux-x64 (glibc)' };
@@ -180,18 +217,25 @@ test('loader', linuxGlibc, async (t) => {
     const root = scratch(t);
     const cases = [
       ['quietude', {}, [], `quietude has no build for ${LINUX} (built for none)`],
-      ['quietude', { 'darwin-x64': macho(X86_64), 'darwin-arm64': macho(ARM64) }, ['darwin-arm64', 'darwin-x64'],
-        `quietude has no build for ${LINUX} (built for darwin-arm64, darwin-x64)`],
+      [
+        'quietude',
+        { 'darwin-x64': macho(X86_64), 'darwin-arm64': macho(ARM64) },
+        ['darwin-arm64', 'darwin-x64'],
+        `quietude has no build for ${LINUX} (built for darwin-arm64, darwin-x64)`,
+      ],
       ['screenshot', { 'darwin-arm64': macho(ARM64) }, ['darwin-arm64'], `screenshot has no build for ${LINUX} (built for darwin-arm64)`],
       ['ostrel', { 'win32-x64': broken }, ['win32-x64'], `ostrel has no build for ${LINUX} (built for win32-x64)`],
     ];
     for (const [name, shipped, builds, message] of cases) {
       const dir = installed(path.join(root, `${name}-${builds.length}`), name, shipped);
-      assert.throws(() => requireFresh(dir), (error) => {
-        assert.ok(error instanceof Error);
-        assert.deepStrictEqual({ ...error, message: error.message }, { code: 'ERR_ADDON_NO_BUILD', addon: name, target: LINUX, builds, message });
-        return true;
-      });
+      assert.throws(
+        () => requireFresh(dir),
+        (error) => {
+          assert.ok(error instanceof Error);
+          assert.deepStrictEqual({ ...error, message: error.message }, { code: 'ERR_ADDON_NO_BUILD', addon: name, target: LINUX, builds, message });
+          return true;
+        },
+      );
     }
   });
   await t.test('the prebuild of this target, the native exports unchanged', (t) => {
@@ -207,7 +251,11 @@ test('loader', linuxGlibc, async (t) => {
     manifest.desktopAddon.builds = { 'linux-x64-musl': 'build/linux-musl' };
     manifest.desktopAddon.shipped = { 'linux-x64-musl': { size: 12, fingerprint: '0' } };
     fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify(manifest));
-    assert.throws(() => requireFresh(dir), { code: 'ERR_ADDON_NO_BUILD', target: LINUX, message: `pomerine has no build for ${LINUX} (built for linux-x64-musl)` });
+    assert.throws(() => requireFresh(dir), {
+      code: 'ERR_ADDON_NO_BUILD',
+      target: LINUX,
+      message: `pomerine has no build for ${LINUX} (built for linux-x64-musl)`,
+    });
   });
   await t.test("the host's C library, from its executable's program interpreter", () => {
     const own = fs.readFileSync(process.execPath).subarray(0, 8192);
@@ -227,12 +275,18 @@ test('loader', linuxGlibc, async (t) => {
       await t.test(name, (t) => {
         const dir = installed(scratch(t), 'pomerine', { [LINUX]: good }, { [LINUX]: bytes });
         const file = path.join(dir, 'prebuilds', LINUX, 'pomerine.node');
-        assert.throws(() => requireFresh(dir), (error) => {
-          assert.deepStrictEqual([error.code, error.addon, error.target, error.builds, error.file], ['ERR_ADDON_BAD_BUILD', 'pomerine', LINUX, [LINUX], file]);
-          assert.match(error.message, damagedMessage('pomerine', LINUX, file, problem));
-          return true;
-        });
-        assert.strictEqual(fs.existsSync(path.join(file, 'ran')), false, 'the folder\'s index.js ran');
+        assert.throws(
+          () => requireFresh(dir),
+          (error) => {
+            assert.deepStrictEqual(
+              [error.code, error.addon, error.target, error.builds, error.file],
+              ['ERR_ADDON_BAD_BUILD', 'pomerine', LINUX, [LINUX], file],
+            );
+            assert.match(error.message, damagedMessage('pomerine', LINUX, file, problem));
+            return true;
+          },
+        );
+        assert.strictEqual(fs.existsSync(path.join(file, 'ran')), false, "the folder's index.js ran");
       });
     }
   });
@@ -240,12 +294,42 @@ test('loader', linuxGlibc, async (t) => {
     const cases = [
       // [case, change to the manifest] (a manifest that is not JSON is Node's
       // own error: require reads it first)
-      ['no desktopAddon', (m) => { delete m.desktopAddon; }],
-      ['no builds', (m) => { delete m.desktopAddon.builds; }],
-      ['builds is a list', (m) => { m.desktopAddon.builds = ['linux-x64-glibc']; }],
-      ['no binary', (m) => { delete m.desktopAddon.binary; }],
-      ["another package's binary", (m) => { m.desktopAddon.binary = 'quietude'; }],
-      ['shipped is not an object', (m) => { m.desktopAddon.shipped = 'yes'; }],
+      [
+        'no desktopAddon',
+        (m) => {
+          delete m.desktopAddon;
+        },
+      ],
+      [
+        'no builds',
+        (m) => {
+          delete m.desktopAddon.builds;
+        },
+      ],
+      [
+        'builds is a list',
+        (m) => {
+          m.desktopAddon.builds = ['linux-x64-glibc'];
+        },
+      ],
+      [
+        'no binary',
+        (m) => {
+          delete m.desktopAddon.binary;
+        },
+      ],
+      [
+        "another package's binary",
+        (m) => {
+          m.desktopAddon.binary = 'quietude';
+        },
+      ],
+      [
+        'shipped is not an object',
+        (m) => {
+          m.desktopAddon.shipped = 'yes';
+        },
+      ],
     ];
     for (const [name, change] of cases) {
       await t.test(name, (t) => {
@@ -254,12 +338,15 @@ test('loader', linuxGlibc, async (t) => {
         const manifest = JSON.parse(fs.readFileSync(file, 'utf8'));
         change(manifest);
         fs.writeFileSync(file, JSON.stringify(manifest));
-        assert.throws(() => requireFresh(dir), (error) => {
-          assert.ok(error instanceof Error && !(error instanceof TypeError));
-          assert.deepStrictEqual([error.code, error.addon, error.target, error.builds, error.file], ['ERR_ADDON_BAD_PACKAGE', 'pomerine', LINUX, [], file]);
-          assert.strictEqual(error.message, `pomerine: ${file} has no valid "desktopAddon" field (binary, builds); the package is damaged, install it again`);
-          return true;
-        });
+        assert.throws(
+          () => requireFresh(dir),
+          (error) => {
+            assert.ok(error instanceof Error && !(error instanceof TypeError));
+            assert.deepStrictEqual([error.code, error.addon, error.target, error.builds, error.file], ['ERR_ADDON_BAD_PACKAGE', 'pomerine', LINUX, [], file]);
+            assert.strictEqual(error.message, `pomerine: ${file} has no valid "desktopAddon" field (binary, builds); the package is damaged, install it again`);
+            return true;
+          },
+        );
       });
     }
   });
@@ -278,7 +365,10 @@ test('loader', linuxGlibc, async (t) => {
         // index.js as a bundle inlines it: the same code, handed the bundle's folder.
         fs.writeFileSync(path.join(dir, 'index.js'), `module.exports = require('./loader')(${JSON.stringify(folder(root))}, 'pomerine');`);
         assert.throws(() => requireFresh(dir), {
-          code: 'ERR_ADDON_BUNDLED', addon: 'pomerine', target: LINUX, builds: [],
+          code: 'ERR_ADDON_BUNDLED',
+          addon: 'pomerine',
+          target: LINUX,
+          builds: [],
           message: `pomerine's loader runs outside its package (in ${root}): ${tail}`,
         });
       });
@@ -295,10 +385,11 @@ test('loader', linuxGlibc, async (t) => {
     const bad = installed(path.join(scratch(t), 'bad'), 'pomerine', { [LINUX]: pomerine() }, { [LINUX]: broken });
     const code = `const { parentPort, workerData } = require('worker_threads');
       try { parentPort.postMessage(require(workerData).SetPriority(2 ** 31 - 1)); } catch (e) { parentPort.postMessage(e.code); }`;
-    const inWorker = (dir) => new Promise((resolve, reject) => {
-      const worker = new Worker(code, { eval: true, workerData: dir, env: { ...process.env, DESKTOP_ADDON_BUILDS: '' } });
-      worker.once('message', resolve).once('error', reject);
-    });
+    const inWorker = (dir) =>
+      new Promise((resolve, reject) => {
+        const worker = new Worker(code, { eval: true, workerData: dir, env: { ...process.env, DESKTOP_ADDON_BUILDS: '' } });
+        worker.once('message', resolve).once('error', reject);
+      });
     const answers = await Promise.all([good, bad, good, bad, good].map(inWorker));
     const ok = 'getpriority ERROR: No such process';
     assert.deepStrictEqual(answers, [ok, 'ERR_ADDON_BAD_BUILD', ok, 'ERR_ADDON_BAD_BUILD', ok]);
@@ -331,7 +422,9 @@ test('loader: the local build folder DESKTOP_ADDON_BUILDS', linuxGlibc, async (t
   await t.test('a relative folder is taken from the working directory', (t) => {
     const dir = installed(scratch(t), 'pomerine');
     const r = spawnSync(process.execPath, ['-e', `console.log(Object.keys(require(${JSON.stringify(dir)})).join())`], {
-      cwd: ROOT, env: { ...process.env, DESKTOP_ADDON_BUILDS: path.join('build', 'linux-v3') }, encoding: 'utf8',
+      cwd: ROOT,
+      env: { ...process.env, DESKTOP_ADDON_BUILDS: path.join('build', 'linux-v3') },
+      encoding: 'utf8',
     });
     assert.deepStrictEqual([r.status, r.stdout, r.stderr], [0, 'SetPriority\n', '']);
   });
@@ -339,7 +432,14 @@ test('loader: the local build folder DESKTOP_ADDON_BUILDS', linuxGlibc, async (t
     const cases = [
       // [case, what is put at <folder>/pomerine.node, problem]
       ['no file', () => {}, 'is missing'],
-      ['a folder holding an index.js', (file) => { put(path.join(file, 'index.js'), "require('fs').writeFileSync(require('path').join(__dirname, 'ran'), 'ran');"); put(path.join(file, 'package.json'), '{"main":"index.js"}'); }, 'is not a regular file'],
+      [
+        'a folder holding an index.js',
+        (file) => {
+          put(path.join(file, 'index.js'), "require('fs').writeFileSync(require('path').join(__dirname, 'ran'), 'ran');");
+          put(path.join(file, 'package.json'), '{"main":"index.js"}');
+        },
+        'is not a regular file',
+      ],
       ['a FIFO', (file) => execFileSync('mkfifo', [file]), 'is not a regular file'],
       ['a link to /dev/zero', (file) => fs.symlinkSync('/dev/zero', file), 'is not a regular file'],
     ];
@@ -350,10 +450,14 @@ test('loader: the local build folder DESKTOP_ADDON_BUILDS', linuxGlibc, async (t
         make(file);
         const dir = installed(scratch(t), 'pomerine', { [LINUX]: fs.readFileSync(build('linux-v3', 'pomerine')) });
         assert.throws(() => requireFresh(dir, folder), {
-          code: 'ERR_ADDON_BAD_BUILD', addon: 'pomerine', target: LINUX, builds: [LINUX], file,
+          code: 'ERR_ADDON_BAD_BUILD',
+          addon: 'pomerine',
+          target: LINUX,
+          builds: [LINUX],
+          file,
           message: `pomerine's local build (DESKTOP_ADDON_BUILDS=${folder}) is unusable: ${file} ${problem}; nothing was loaded`,
         });
-        assert.strictEqual(fs.existsSync(path.join(file, 'ran')), false, 'the folder\'s index.js ran');
+        assert.strictEqual(fs.existsSync(path.join(file, 'ran')), false, "the folder's index.js ran");
       });
     }
   });

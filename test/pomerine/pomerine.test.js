@@ -36,10 +36,12 @@ for (const build of BUILDS) {
       // [start nice, argument built from the pid, expected result, end nice]
       [0, (pid) => `${pid}`, isRoot ? '0 -> -20' : 'setpriority ERROR: Permission denied', isRoot ? -20 : 0],
       [5, (pid) => `${pid}`, isRoot ? '5 -> -20' : 'setpriority ERROR: Permission denied', isRoot ? -20 : 5],
-      ...(isRoot ? [
-        [-1, (pid) => `${pid}`, '-1 -> -20', -20],
-        [-20, (pid) => `${pid}`, '-20', -20],
-      ] : []),
+      ...(isRoot
+        ? [
+            [-1, (pid) => `${pid}`, '-1 -> -20', -20],
+            [-20, (pid) => `${pid}`, '-20', -20],
+          ]
+        : []),
     ];
     for (const [nice, arg, expected, after] of cases) {
       await t.test(`nice ${nice}, SetPriority(${arg('pid')})`, async () => {
@@ -85,8 +87,12 @@ for (const build of BUILDS) {
         const p = sleeper(0);
         try {
           await settled(p.pid, 0);
-          const r = runLinux(build, 'pomerine', `(addon, record, require) => { const os = require('os'); const before = os.getPriority();
-            record(addon.SetPriority(${arg(p.pid)})); record(os.getPriority() - before); }`);
+          const r = runLinux(
+            build,
+            'pomerine',
+            `(addon, record, require) => { const os = require('os'); const before = os.getPriority();
+            record(addon.SetPriority(${arg(p.pid)})); record(os.getPriority() - before); }`,
+          );
           assert.deepStrictEqual(r.results, [missing, 0]);
           assert.strictEqual(r.stdout, '');
           assert.strictEqual(os.getPriority(p.pid), 0);
@@ -113,7 +119,13 @@ for (const build of BUILDS) {
     // setpriv is Linux's (util-linux); the answers are POSIX's and hold on a Mac too.
     const dropsToNobody = !holds('gnustep') ? 'drops to nobody with setpriv, which macOS lacks' : !isRoot && 'needs root to drop to another user';
     await t.test('a caller without the right to raise priorities', { skip: dropsToNobody }, async () => {
-      const own = runLinux(build, 'pomerine', "(addon, record, require) => { record(addon.SetPriority(0)); record(require('os').getPriority()); }", {}, asNobody);
+      const own = runLinux(
+        build,
+        'pomerine',
+        "(addon, record, require) => { record(addon.SetPriority(0)); record(require('os').getPriority()); }",
+        {},
+        asNobody,
+      );
       assert.deepStrictEqual(own.results, ['setpriority ERROR: Permission denied', 0]);
       const p = sleeper(0);
       try {
@@ -139,17 +151,35 @@ for (const build of BUILDS) {
     const tc = (code) => typeCode(build.version, code);
     for (const [arg, described] of cases) {
       await t.test(`SetPriority(${arg})`, () => {
-        const r = runLinux(build, 'pomerine', `(addon, record, require) => { record(addon.SetPriority(${arg})); record(require('os').getPriority()); }`, { DEBUG: 'napi' });
+        const r = runLinux(build, 'pomerine', `(addon, record, require) => { record(addon.SetPriority(${arg})); record(require('os').getPriority()); }`, {
+          DEBUG: 'napi',
+        });
         const id = '[NAPI-UTILS] [pomerine/SetPriority]';
         const expand = (s) => s.replace(/\{(\d)\}/g, (_, c) => tc(c));
         const result = isRoot ? '0 -> -20' : 'setpriority ERROR: Permission denied';
-        const body = described === null
-          ? [`${id} With no argument`, `${id} ERROR: Argument #0 not available (number expected)`, `${id} Value to convert: ${tc(0).replace(/^/, 'IsUndefined ')}`]
-          : [`${id} With 1 argument(s)`, `${id} #0: ${expand(described)}`, `${id} Retrieving argument #0 (number expected)`, `${id} Value to convert: ${expand(described)}`];
+        const body =
+          described === null
+            ? [
+                `${id} With no argument`,
+                `${id} ERROR: Argument #0 not available (number expected)`,
+                `${id} Value to convert: ${tc(0).replace(/^/, 'IsUndefined ')}`,
+              ]
+            : [
+                `${id} With 1 argument(s)`,
+                `${id} #0: ${expand(described)}`,
+                `${id} Retrieving argument #0 (number expected)`,
+                `${id} Value to convert: ${expand(described)}`,
+              ];
         const expected = lines(
-          debugLine('napi'), startupBlock(build.version, 'pomerine', ['SetPriority']), '',
-          `${id} Calling method: "SetPriority"`, ...body, `${id} ERROR: Not a number (use 0 instead)`,
-          `${id} returns string: "${result}"`, '');
+          debugLine('napi'),
+          startupBlock(build.version, 'pomerine', ['SetPriority']),
+          '',
+          `${id} Calling method: "SetPriority"`,
+          ...body,
+          `${id} ERROR: Not a number (use 0 instead)`,
+          `${id} returns string: "${result}"`,
+          '',
+        );
         assert.strictEqual(r.stdout, expected);
         assert.deepStrictEqual(r.results, [result, isRoot ? -20 : 0]);
       });

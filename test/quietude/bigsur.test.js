@@ -22,7 +22,10 @@ function table(build, cases, options = {}) {
     assert.deepStrictEqual(r.stray, []);
     assert.strictEqual(r.stdout, '');
     const label = (name) => `${options.at || 'any time'} ${name}`;
-    assert.deepStrictEqual(r.results.map((v, i) => [label(cases[i][0]), v]), cases.map(([n, , want]) => [label(n), want]));
+    assert.deepStrictEqual(
+      r.results.map((v, i) => [label(cases[i][0]), v]),
+      cases.map(([n, , want]) => [label(n), want]),
+    );
   } finally {
     homes.forEach(h.removeHome);
   }
@@ -57,20 +60,62 @@ for (const build of BUILDS) {
 
     // [time, [name, start, end, expected]...]: one child per time of day.
     const WINDOWS = [
-      ['23:30', [['22:00-07:00', 1320, 420, true], ['09:00-17:00', 540, 1020, false], ['10:00-10:00', 600, 600, false]]],
-      ['06:59', [['22:00-07:00', 1320, 420, true], ['09:00-17:00', 540, 1020, false]]],
+      [
+        '23:30',
+        [
+          ['22:00-07:00', 1320, 420, true],
+          ['09:00-17:00', 540, 1020, false],
+          ['10:00-10:00', 600, 600, false],
+        ],
+      ],
+      [
+        '06:59',
+        [
+          ['22:00-07:00', 1320, 420, true],
+          ['09:00-17:00', 540, 1020, false],
+        ],
+      ],
       ['07:00', [['22:00-07:00', 1320, 420, false]]],
-      ['12:00', [['22:00-07:00', 1320, 420, false], ['09:00-17:00', 540, 1020, true]]],
-      ['09:00', [['09:00-17:00', 540, 1020, true], ['22:00-07:00', 1320, 420, false]]],
+      [
+        '12:00',
+        [
+          ['22:00-07:00', 1320, 420, false],
+          ['09:00-17:00', 540, 1020, true],
+        ],
+      ],
+      [
+        '09:00',
+        [
+          ['09:00-17:00', 540, 1020, true],
+          ['22:00-07:00', 1320, 420, false],
+        ],
+      ],
       ['08:59', [['09:00-17:00', 540, 1020, false]]],
       ['16:59', [['09:00-17:00', 540, 1020, true]]],
       ['17:00', [['09:00-17:00', 540, 1020, false]]],
-      ['10:00', [['10:00-10:00', 600, 600, false], ['00:00-00:00', 0, 0, false]]],
-      ['00:00', [['00:00-00:00', 0, 0, false], ['22:00-07:00', 1320, 420, true], ['00:00-00:01', 0, 1, true]]],
+      [
+        '10:00',
+        [
+          ['10:00-10:00', 600, 600, false],
+          ['00:00-00:00', 0, 0, false],
+        ],
+      ],
+      [
+        '00:00',
+        [
+          ['00:00-00:00', 0, 0, false],
+          ['22:00-07:00', 1320, 420, true],
+          ['00:00-00:01', 0, 1, true],
+        ],
+      ],
     ];
     await t.test('window rule', { skip: !canSetClock(build) && 'no clock steering here (see run.js)' }, () => {
       for (const [at, windows] of WINDOWS) {
-        table(build, windows.map(([name, s, e, want]) => [name, prefs(h.schedule(s, e)), want]), { at });
+        table(
+          build,
+          windows.map(([name, s, e, want]) => [name, prefs(h.schedule(s, e)), want]),
+          { at },
+        );
       }
     });
 

@@ -37,8 +37,8 @@ const on = (inner) => `${HEAD}<dict><key>doNotDisturb</key><true/><key>deep</key
 const dicts = (n, core = '<true/>') => '<dict><key>k</key>'.repeat(n) + core + '</dict>'.repeat(n);
 const arrays = (n, core = '') => '<array>'.repeat(n) + core + '</array>'.repeat(n);
 // UTF-7 as the XML declaration names it: every character as its own base64 run.
-const utf7 = (text) => [...text].map((ch) => (/[A-Za-z0-9 ]/.test(ch) ? ch
-  : `+${Buffer.from(ch, 'utf16le').swap16().toString('base64').replace(/=+$/, '')}-`)).join('');
+const utf7 = (text) =>
+  [...text].map((ch) => (/[A-Za-z0-9 ]/.test(ch) ? ch : `+${Buffer.from(ch, 'utf16le').swap16().toString('base64').replace(/=+$/, '')}-`)).join('');
 
 // A list in a list ... `depth` times around the integer 1, each list holding
 // `width` references to the next (the innermost holds `core`); `high` sets the upper halves of the
@@ -54,7 +54,10 @@ function binaryLists(depth, width = 1, high = 0, core = Buffer.from([0x10, 1])) 
   objects.push(core);
   const table = Buffer.alloc(objects.length * 4);
   let at = 8;
-  objects.forEach((b, i) => { table.writeUInt32BE(at, i * 4); at += b.length; });
+  objects.forEach((b, i) => {
+    table.writeUInt32BE(at, i * 4);
+    at += b.length;
+  });
   const trailer = Buffer.alloc(32);
   trailer[6] = 4;
   trailer[7] = 2;
@@ -90,7 +93,12 @@ const SUITES = [
   ['dictionaries 100,000 deep in UTF-7', `<?xml version="1.0" encoding="UTF-7"?>${utf7(`<plist>${dicts(100000)}</plist>`)}`, false, TOO_DEEP],
   ['UTF-7 within the limit still reads', `<?xml version="1.0" encoding="UTF-7"?>${utf7(undeclared(on(dicts(3))))}`, true, 'depth 4'],
   ['DOCTYPE declarations 100,000 deep', `<?xml version="1.0"?>${'<!DOCTYPE a ['.repeat(100000)}<plist><dict/></plist>`, false, TOO_DEEP],
-  ['a DOCTYPE with an internal subset still reads', `<?xml version="1.0"?><!DOCTYPE plist [<!ENTITY e "x"><!ELEMENT a ANY>]>${undeclared(on(dicts(2)))}`, true, 'depth 3'],
+  [
+    'a DOCTYPE with an internal subset still reads',
+    `<?xml version="1.0"?><!DOCTYPE plist [<!ENTITY e "x"><!ELEMENT a ANY>]>${undeclared(on(dicts(2)))}`,
+    true,
+    'depth 3',
+  ],
   // Found by fuzz/plist_nesting_fuzz (corpus: finding-attlist-cut-at-end):
   // GNUstep's XML parser reads the end of such data again and again, allocating.
   ['an ATTLIST declaration cut off by the end of the data', `<?xml version="1.0"?><!DOCTYPE a [<!ATTLIST a b C`, false, BROKEN],
@@ -99,8 +107,16 @@ const SUITES = [
   // also makes GNUstep log every attribute: any is refused.
   ['an ATTLIST after a declaration named in bytes that are not UTF-8', Buffer.from('<?><!DOCTYPE a [<!\xc8 <!ATTLIST a 0', 'latin1'), false, BROKEN],
   ['a complete ATTLIST', `<?xml version="1.0"?><!DOCTYPE plist [<!ATTLIST plist version CDATA "1.0">]>${undeclared(on(dicts(2)))}`, false, BROKEN],
-  ['DOCTYPEs 100,000 deep behind declarations named in bytes that are not UTF-8',
-    Buffer.concat([Buffer.from('<?xml version="1.0"?><!DOCTYPE a ['), Buffer.from('<!\xc8 <!DOCTYPE a ['.repeat(100000), 'latin1'), Buffer.from('<plist><dict/></plist>')]), false, TOO_DEEP],
+  [
+    'DOCTYPEs 100,000 deep behind declarations named in bytes that are not UTF-8',
+    Buffer.concat([
+      Buffer.from('<?xml version="1.0"?><!DOCTYPE a ['),
+      Buffer.from('<!\xc8 <!DOCTYPE a ['.repeat(100000), 'latin1'),
+      Buffer.from('<plist><dict/></plist>'),
+    ]),
+    false,
+    TOO_DEEP,
+  ],
   // (finding-lt-at-end): a tag name of length -1, an allocation of all memory.
   ['"<" as the last byte', `${HEAD}<dict><`, false, BROKEN],
   ['"</" as the last bytes', `${HEAD}<dict></`, false, BROKEN],
@@ -110,13 +126,13 @@ const SUITES = [
   // The other forms, where reading them as GNUstep does changed the count.
   ['text plist: a quote in a comment, then 100,000 lists', `/* " */ ${'('.repeat(100000)}`, false, TOO_DEEP],
   ['text plist: "/*" inside a name, then 100,000 lists', `(a/* ${'('.repeat(100000)}`, false, TOO_DEEP],
-  ['binary: 60,000 lists, the trailer\'s upper halves set', binaryLists(60000, 1, 1), false, TOO_DEEP],
+  ["binary: 60,000 lists, the trailer's upper halves set", binaryLists(60000, 1, 1), false, TOO_DEEP],
   // (finding-binary-empty-innermost-list): lists count alike, whatever the innermost holds.
   ['binary: 512 lists around an empty list', binaryLists(512, 1, 0, Buffer.from([0xa0])), false, TOO_DEEP],
   ['binary: 511 lists around an empty list still read (a list: no suite)', binaryLists(511, 1, 0, Buffer.from([0xa0])), false, 'depth 512'],
   ['binary: 40 levels of two references each (2^40 objects)', binaryLists(40, 2), false, TOO_DEEP],
   ['binary: 16 levels of two references each still reads (a list: no suite)', binaryLists(16, 2), false, 'depth 16'],
-  ['GNUstep\'s own serialisation (no Mac property list)', Buffer.from([0, 1, 2, 3]), false, BROKEN],
+  ["GNUstep's own serialisation (no Mac property list)", Buffer.from([0, 1, 2, 3]), false, BROKEN],
 ];
 
 function decode(build, suite) {

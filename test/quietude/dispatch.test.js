@@ -35,12 +35,23 @@ const READER_HOMES = {
   'stale flag, empty database': { files: { prefs: h.oldPrefs(true), db: { 'Assertions.json': h.assertions() } }, on: ['old'] },
 };
 const VERSIONS = [
-  ['10.14.6', 'old'], ['10.15.7', 'old'], ['10.15', 'old'],
-  ['10.16.0', 'bigsur'], ['10.16', 'bigsur'], ['11.0.0', 'bigsur'], ['11.7.10', 'bigsur'],
-  ['12.0.0', 'monterey'], ['12.7.4', 'monterey'],
+  ['10.14.6', 'old'],
+  ['10.15.7', 'old'],
+  ['10.15', 'old'],
+  ['10.16.0', 'bigsur'],
+  ['10.16', 'bigsur'],
+  ['11.0.0', 'bigsur'],
+  ['11.7.10', 'bigsur'],
+  ['12.0.0', 'monterey'],
+  ['12.7.4', 'monterey'],
   // The Focus database is the store on every later major too.
-  ['13.0.0', 'monterey'], ['13.6.1', 'monterey'], ['14.2.1', 'monterey'], ['15.0.0', 'monterey'],
-  ['26.0.0', 'monterey'], ['26.1.0', 'monterey'], ['27.0', 'monterey'],
+  ['13.0.0', 'monterey'],
+  ['13.6.1', 'monterey'],
+  ['14.2.1', 'monterey'],
+  ['15.0.0', 'monterey'],
+  ['26.0.0', 'monterey'],
+  ['26.1.0', 'monterey'],
+  ['27.0', 'monterey'],
   ['9.9.9', 'old'],
   [null, 'monterey'], // unset: the stand-in reports 14.0.0
 ];
@@ -55,7 +66,12 @@ for (const build of BUILDS) {
       // On a Mac only the machine's own version (see run.js).
       const rows = lanes.apple === 'macos' ? [[MACHINE_VERSION, readerOf(MACHINE_VERSION)]] : VERSIONS;
       if (rows.length < VERSIONS.length) tt.diagnostic(`only this Mac's ${MACHINE_VERSION}: MACOS_STANDIN_VERSION exists only off macOS`);
-      const kinds = arrangeable(tt, Object.entries(READER_HOMES), ([, k]) => k.files, ([, k]) => k.bundle);
+      const kinds = arrangeable(
+        tt,
+        Object.entries(READER_HOMES),
+        ([, k]) => k.files,
+        ([, k]) => k.bundle,
+      );
       const homes = kinds.map(([, kind]) => h.makeHome(kind.files));
       try {
         const steps = [];
@@ -69,7 +85,10 @@ for (const build of BUILDS) {
         const r = query(build, { steps });
         assert.strictEqual(r.stdout, '');
         assert.deepStrictEqual(r.logs, []);
-        assert.deepStrictEqual(r.results.map((v, i) => expected[i].replace(/true|false$/, String(v))), expected);
+        assert.deepStrictEqual(
+          r.results.map((v, i) => expected[i].replace(/true|false$/, String(v))),
+          expected,
+        );
       } finally {
         homes.forEach(h.removeHome);
       }
@@ -89,7 +108,16 @@ for (const build of BUILDS) {
         ['another suite only', { prefs: { 'com.apple.ncprefs': { doNotDisturb: true } } }, false],
         ['not a plist', { prefs: { 'com.apple.notificationcenterui': 'doNotDisturb = (' } }, false],
         ['a plist list', { prefs: { 'com.apple.notificationcenterui': ['doNotDisturb'] } }, false],
-        ['XML plist', { prefs: { 'com.apple.notificationcenterui': '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>doNotDisturb</key><true/></dict></plist>\n' } }, true],
+        [
+          'XML plist',
+          {
+            prefs: {
+              'com.apple.notificationcenterui':
+                '<?xml version="1.0" encoding="UTF-8"?>\n<plist version="1.0"><dict><key>doNotDisturb</key><true/></dict></plist>\n',
+            },
+          },
+          true,
+        ],
       ];
       const rows = arrangeable(t, cases, ([, files]) => files);
       const homes = rows.map(([, files]) => h.makeHome(files));
@@ -97,14 +125,21 @@ for (const build of BUILDS) {
         const r = query(build, { version: '10.15.0', steps: homes.map((HOME) => ({ HOME })) });
         assert.deepStrictEqual(r.logs, []);
         assert.deepStrictEqual(r.stray, []);
-        assert.deepStrictEqual(r.results.map((v, i) => [rows[i][0], v]), rows.map(([n, , want]) => [n, want]));
+        assert.deepStrictEqual(
+          r.results.map((v, i) => [rows[i][0], v]),
+          rows.map(([n, , want]) => [n, want]),
+        );
       } finally {
         homes.forEach(h.removeHome);
       }
     });
 
     await t.test('old reader: a value without a boolean reading reaches the guard once', needsReaderOf('10.15.0'), () => {
-      for (const [name, value] of [['dictionary', { on: true }], ['list', [1]], ['data', Buffer.from('01', 'hex')]]) {
+      for (const [name, value] of [
+        ['dictionary', { on: true }],
+        ['list', [1]],
+        ['data', Buffer.from('01', 'hex')],
+      ]) {
         const r = query(build, { version: '10.15.0', files: { prefs: h.oldPrefs(value) } });
         assert.deepStrictEqual(r.results, [false], name);
         assert.strictEqual(r.logs.length, 1, name);
@@ -117,9 +152,11 @@ for (const build of BUILDS) {
     const type = (n) => typeCode(v, n);
     const startup = startupBlock(v, 'quietude', ['GetQuietude']);
     const call = (result, dump) => [
-      '', '[NAPI-UTILS] [quietude/GetQuietude] Calling method: "GetQuietude"',
+      '',
+      '[NAPI-UTILS] [quietude/GetQuietude] Calling method: "GetQuietude"',
       ...dump,
-      `[NAPI-UTILS] [quietude/GetQuietude] returns boolean: ${result}`, '',
+      `[NAPI-UTILS] [quietude/GetQuietude] returns boolean: ${result}`,
+      '',
     ];
     const noArgs = ['[NAPI-UTILS] [quietude/GetQuietude] With no argument'];
     const twoArgs = [
@@ -134,9 +171,7 @@ for (const build of BUILDS) {
         ['napi', {}, lines('[NAPI-UTILS] DEBUG=napi', startup, call('true', noArgs))],
         // Arguments are ignored, but the dump lists them.
         ['napi', { args: [7, 'x'] }, lines('[NAPI-UTILS] DEBUG=napi', startup, call('true', twoArgs))],
-        ['quietude', {}, v === 3
-          ? lines('[NAPI-UTILS] DEBUG=quietude', startup, call('true', noArgs))
-          : lines('[NAPI-UTILS] DEBUG=quietude')],
+        ['quietude', {}, v === 3 ? lines('[NAPI-UTILS] DEBUG=quietude', startup, call('true', noArgs)) : lines('[NAPI-UTILS] DEBUG=quietude')],
         ['pomerine', {}, lines('[NAPI-UTILS] DEBUG=pomerine')],
         ['', {}, lines('[NAPI-UTILS] DEBUG=')],
         [undefined, {}, ''],

@@ -33,8 +33,14 @@ const garbage = (size, seed) => {
 
 // A binary plist whose one list holds itself.
 const selfList = Buffer.concat([
-  Buffer.from('bplist00', 'latin1'), Buffer.from([0xa1, 0x00, 0x00]), Buffer.from([0, 0, 0, 8]),
-  Buffer.alloc(6), Buffer.from([4, 2]), Buffer.from([0, 0, 0, 0, 0, 0, 0, 1]), Buffer.alloc(8), Buffer.from([0, 0, 0, 0, 0, 0, 0, 11]),
+  Buffer.from('bplist00', 'latin1'),
+  Buffer.from([0xa1, 0x00, 0x00]),
+  Buffer.from([0, 0, 0, 8]),
+  Buffer.alloc(6),
+  Buffer.from([4, 2]),
+  Buffer.from([0, 0, 0, 0, 0, 0, 0, 1]),
+  Buffer.alloc(8),
+  Buffer.from([0, 0, 0, 0, 0, 0, 0, 11]),
 ]);
 
 // A file is read whole however it arrives: a pad that spans many 64 KiB
@@ -65,7 +71,13 @@ const CASES = [
   ['Assertions.json not UTF-8', '12.0.0', { db: { 'Assertions.json': Buffer.from('{"\xff\xfe":1}', 'latin1') } }, false, [parse, parse]],
   ['Assertions.json 100000 lists deep', '12.0.0', { db: { 'Assertions.json': '['.repeat(100000) } }, false, [TOO_DEEP, TOO_DEEP], GNUSTEP_TEXT],
   ['Assertions.json 100000 objects deep', '12.0.0', { db: { 'Assertions.json': '{"a":'.repeat(100000) } }, false, [TOO_DEEP, TOO_DEEP], GNUSTEP_TEXT],
-  ['Assertions.json past 1 MiB, switched on', '12.0.0', { db: { 'Assertions.json': JSON.stringify({ pad: 'x'.repeat(PAST_BUFFERS), ...h.assertions('X') }) } }, true, []],
+  [
+    'Assertions.json past 1 MiB, switched on',
+    '12.0.0',
+    { db: { 'Assertions.json': JSON.stringify({ pad: 'x'.repeat(PAST_BUFFERS), ...h.assertions('X') }) } },
+    true,
+    [],
+  ],
   ['Assertions.json empty file', '12.0.0', { db: { 'Assertions.json': '' } }, false, [parse, parse]],
   ['Assertions.json a number', '12.0.0', { db: { 'Assertions.json': '42' } }, false, [GUARD], GNUSTEP_FRAGMENT],
   ['Assertions.json null', '12.0.0', { db: { 'Assertions.json': 'null' } }, false, [GUARD], GNUSTEP_FRAGMENT],

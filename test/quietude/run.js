@@ -15,8 +15,7 @@ const lanes = require('../lanes');
 const { makeHome, removeHome } = require('./fixtures/homes');
 const { withSystemPrefs, leftOutOnThisMac } = require('./system-prefs');
 
-const FAKETIME_LIB = ['/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1', '/usr/lib/faketime/libfaketime.so.1']
-  .find((p) => fs.existsSync(p));
+const FAKETIME_LIB = ['/usr/lib/x86_64-linux-gnu/faketime/libfaketime.so.1', '/usr/lib/faketime/libfaketime.so.1'].find((p) => fs.existsSync(p));
 
 // libfaketime and the AddressSanitizer runtime deadlock when both are
 // preloaded (node never starts), so the sanitizer builds run every case that
@@ -29,9 +28,10 @@ const { NSLOG } = require('../nslog');
 // macOS by its reason alone (for the failures here, an Objective-C method
 // refusing its receiver: "-[__NSCFString objectForKey:]: unrecognized
 // selector ...", "*** -[__NSArray0 objectAtIndex:]: index 0 beyond ...").
-const GUARD = lanes.apple === 'macos'
-  ? /^Failed to detect Quietude status: (\*\*\* )?-\[\w+ [\w:]+\]: .+$/
-  : /^Failed to detect Quietude status: <NSException: 0x[0-9a-f]+> NAME:\w+ REASON:.* INFO:.*$/;
+const GUARD =
+  lanes.apple === 'macos'
+    ? /^Failed to detect Quietude status: (\*\*\* )?-\[\w+ [\w:]+\]: .+$/
+    : /^Failed to detect Quietude status: <NSException: 0x[0-9a-f]+> NAME:\w+ REASON:.* INFO:.*$/;
 
 // The reader the dispatch picks for a macOS version ("major.minor.patch").
 function readerOf(version) {
@@ -45,9 +45,7 @@ const SUITES_READ = { old: ['com.apple.notificationcenterui'], bigsur: ['com.app
 
 // The version the readers see when none is asked for: the stand-in's
 // default (MACOS_STANDIN_VERSION unset) off macOS, the machine's own on a Mac.
-const MACHINE_VERSION = lanes.apple === 'macos'
-  ? execFileSync('sw_vers', ['-productVersion']).toString().trim()
-  : '14.0.0';
+const MACHINE_VERSION = lanes.apple === 'macos' ? execFileSync('sw_vers', ['-productVersion']).toString().trim() : '14.0.0';
 
 // node:test options for a case that needs the reader of `version`. Off macOS
 // the stand-in reports any version; a Mac reports its own only, so a case
@@ -74,7 +72,9 @@ function arrangeable(t, rows, filesOf, bundleOf = () => undefined) {
   if (lanes.apple !== 'macos') return rows;
   const kept = rows.filter((row) => bundleOf(row) == null && Object.values((filesOf(row) || {}).prefs || {}).every(isDictionary));
   if (kept.length < rows.length) {
-    t.diagnostic(`${rows.length - kept.length} of ${rows.length} rows hold off macOS only: a bundle identifier (MACOS_STANDIN_BUNDLE_ID) or a preference suite that is not a dictionary`);
+    t.diagnostic(
+      `${rows.length - kept.length} of ${rows.length} rows hold off macOS only: a bundle identifier (MACOS_STANDIN_BUNDLE_ID) or a preference suite that is not a dictionary`,
+    );
   }
   // From macOS 13 on, no real domain is touched (system-prefs.js).
   const unread = kept.filter((row) => leftOutOnThisMac((filesOf(row) || {}).prefs));
@@ -102,8 +102,9 @@ function query(build, options = {}) {
     });
   }
   // The scenario travels to the child as source text: bind the values into it.
-  const steps = (options.steps || Array.from({ length: calls }, () => ({})))
-    .map((step) => (step.HOME === undefined ? step : { ...step, CFFIXED_USER_HOME: step.HOME }));
+  const steps = (options.steps || Array.from({ length: calls }, () => ({}))).map((step) =>
+    step.HOME === undefined ? step : { ...step, CFFIXED_USER_HOME: step.HOME },
+  );
   // CoreFoundation takes its home once per process: on a Mac each step that
   // changes the home gets a child of its own.
   if (lanes.apple === 'macos' && steps.length > 1 && steps.some((step) => step.HOME !== undefined)) {

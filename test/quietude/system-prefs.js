@@ -176,14 +176,18 @@ function withSystemPrefs(home, reads, fn, options = {}) {
   const touched = SUITES.filter((suite) => reads.includes(suite) || fs.existsSync(fileOf(suite)));
   if (touched.length === 0) return fn();
   if (!systemReadsSuites(version)) {
-    throw new Error(`${touched.join(', ')}: macOS ${version} reads neither preference suite; the user's real domains are left alone (the case holds before macOS ${UNREAD_FROM_MAJOR} only)`);
+    throw new Error(
+      `${touched.join(', ')}: macOS ${version} reads neither preference suite; the user's real domains are left alone (the case holds before macOS ${UNREAD_FROM_MAJOR} only)`,
+    );
   }
   const real = tool(command, env);
   const fresh = touched.filter((suite) => !announced.has(suite));
   if (fresh.length) {
     fresh.forEach((suite) => announced.add(suite));
-    say(`macOS ${version}: writing fixture preferences into this user's real domains ${fresh.join(', ')}, one case at a time; ` +
-      `the real ones are saved in ${backupDir} first and put back after each case (also on SIGINT and SIGTERM; after a kill, by the next run first)`);
+    say(
+      `macOS ${version}: writing fixture preferences into this user's real domains ${fresh.join(', ')}, one case at a time; ` +
+        `the real ones are saved in ${backupDir} first and put back after each case (also on SIGINT and SIGTERM; after a kill, by the next run first)`,
+    );
   }
   watch();
   const release = lock(lockDir);

@@ -70,10 +70,10 @@ test('preference suites where a Mac reads them', async (t) => {
   };
   t.after(() => fs.rmSync(dir, { recursive: true, force: true }));
 
-  await t.test('while the child runs: the home\'s suites, none of the suites read that it lacks; others untouched', () => {
+  await t.test("while the child runs: the home's suites, none of the suites read that it lacks; others untouched", () => {
     // [name, real domains, home, suites read, what the child sees]
     const cases = [
-      ['the home\'s flag replaces the real one', REAL, { prefs: h.oldPrefs(true) }, [OLD], (home) => ({ [OLD]: own(home, OLD), [NC]: REAL[NC] })],
+      ["the home's flag replaces the real one", REAL, { prefs: h.oldPrefs(true) }, [OLD], (home) => ({ [OLD]: own(home, OLD), [NC]: REAL[NC] })],
       ['a suite read that the home lacks is gone', REAL, {}, [NC], () => ({ [OLD]: REAL[OLD] })],
       ['a suite the home holds is there, though nothing reads it', {}, { prefs: h.bigSurPrefs({}) }, [], (home) => ({ [NC]: own(home, NC) })],
     ];
@@ -91,12 +91,18 @@ test('preference suites where a Mac reads them', async (t) => {
   });
 
   await t.test('put back on every path out; nothing run when nothing is read or held', () => {
-    const boom = () => arrange(REAL, { prefs: h.oldPrefs(true) }, [OLD], () => { throw new Error('child failed'); });
+    const boom = () =>
+      arrange(REAL, { prefs: h.oldPrefs(true) }, [OLD], () => {
+        throw new Error('child failed');
+      });
     assert.throws(boom, /child failed/);
     assert.deepStrictEqual(domains(), REAL);
     // A suite the tool refuses: the case cannot be arranged, and says so.
     let ran = false;
-    const refused = () => arrange(REAL, { prefs: { [OLD]: 'doNotDisturb = (' } }, [OLD], () => { ran = true; });
+    const refused = () =>
+      arrange(REAL, { prefs: { [OLD]: 'doNotDisturb = (' } }, [OLD], () => {
+        ran = true;
+      });
     assert.throws(refused, new RegExp(`the home's ${OLD} cannot be stored where this Mac reads preferences.*not a dictionary`));
     assert.strictEqual(ran, false);
     assert.deepStrictEqual(domains(), REAL);
@@ -109,7 +115,10 @@ test('preference suites where a Mac reads them', async (t) => {
   await t.test('a lock left by an ended process is taken over', () => {
     fs.mkdirSync(options.lockDir);
     fs.writeFileSync(path.join(options.lockDir, 'pid'), '2147483646');
-    assert.strictEqual(arrange(REAL, {}, [OLD], () => 'ran'), 'ran');
+    assert.strictEqual(
+      arrange(REAL, {}, [OLD], () => 'ran'),
+      'ran',
+    );
     assert.deepStrictEqual(domains(), REAL);
   });
 
@@ -184,11 +193,15 @@ test('preference suites where a Mac reads them', async (t) => {
     for (const [version, files, reads, out] of cases) {
       const name = `${version} ${JSON.stringify(Object.keys(files.prefs || {}))} ${reads}`;
       let ran = false;
-      const go = () => arrange(REAL, files, reads, () => { ran = true; });
+      const go = () =>
+        arrange(REAL, files, reads, () => {
+          ran = true;
+        });
       const before = { ...options };
       options.version = version;
       try {
-        if (out) assert.throws(go, new RegExp(`macOS ${version.replace(/\./g, '\\.')} reads neither preference suite; the user's real domains are left alone`), name);
+        if (out)
+          assert.throws(go, new RegExp(`macOS ${version.replace(/\./g, '\\.')} reads neither preference suite; the user's real domains are left alone`), name);
         else go();
       } finally {
         Object.assign(options, before);

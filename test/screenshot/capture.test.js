@@ -89,12 +89,18 @@ function fill(base, what) {
 // Runs CALLS (a list of JavaScript argument lists, as source text) in one
 // child; every call's result is recorded.
 function runCalls(build, calls, env = {}, options = {}) {
-  return runLinux(build, 'screenshot', (addon, record) => {
-    if (process.env.CWD) process.chdir(process.env.CWD);
-    for (const source of JSON.parse(process.env.CALLS)) {
-      record(addon.Capture(...new Function(`return [${source}];`)()));
-    }
-  }, { DISPLAY: xvfb.display, CALLS: JSON.stringify(calls), ...env }, options);
+  return runLinux(
+    build,
+    'screenshot',
+    (addon, record) => {
+      if (process.env.CWD) process.chdir(process.env.CWD);
+      for (const source of JSON.parse(process.env.CALLS)) {
+        record(addon.Capture(...new Function(`return [${source}];`)()));
+      }
+    },
+    { DISPLAY: xvfb.display, CALLS: JSON.stringify(calls), ...env },
+    options,
+  );
 }
 
 // The capture's failure lines among the NSLog messages.
@@ -158,11 +164,17 @@ for (const build of BUILDS) {
   describe(`screenshot ${build.name}`, () => {
     it('captures the rectangle asked for, clipped to the screen, and writes nothing when none of it is on the screen', () => {
       const files = RECTANGLES.map((_, i) => path.join(work, `${build.name}-rect-${i}.png`));
-      const r = runCalls(build, RECTANGLES.map(([args], i) => `${args}, ${q(files[i])}`));
+      const r = runCalls(
+        build,
+        RECTANGLES.map(([args], i) => `${args}, ${q(files[i])}`),
+      );
       assert.strictEqual(r.failure, null);
       assert.strictEqual(r.stdout, '');
       assert.deepStrictEqual(logged(r.stderr), []);
-      assert.deepStrictEqual(r.results, RECTANGLES.map(() => null));
+      assert.deepStrictEqual(
+        r.results,
+        RECTANGLES.map(() => null),
+      );
       RECTANGLES.forEach(([args, part], i) => {
         if (part === null) assert.ok(!fs.existsSync(files[i]), `${args}: no file expected`);
         else assertPicture(files[i], part);
@@ -182,12 +194,20 @@ for (const build of BUILDS) {
         ['/dev/full', 'Failed to write image to %@'], // opened, but the data does not fit
         [`${nul}\0.txt`, 'Failed to create CGImageDestination for %@'], // NUL would cut the name
       ];
-      const r = runCalls(build, cases.map(([file]) => `10, 10, 200, 100, ${q(file)}`));
+      const r = runCalls(
+        build,
+        cases.map(([file]) => `10, 10, 200, 100, ${q(file)}`),
+      );
       assert.strictEqual(r.failure, null);
       assert.strictEqual(r.stdout, '');
-      assert.deepStrictEqual(r.results, cases.map(() => null));
-      assert.deepStrictEqual(logged(r.stderr).map((l) => l.replace(/\0/g, '\\0')),
-        cases.map(([file, text]) => text.replace('%@', file).replace(/\0/g, '\\0')));
+      assert.deepStrictEqual(
+        r.results,
+        cases.map(() => null),
+      );
+      assert.deepStrictEqual(
+        logged(r.stderr).map((l) => l.replace(/\0/g, '\\0')),
+        cases.map(([file, text]) => text.replace('%@', file).replace(/\0/g, '\\0')),
+      );
       assert.deepStrictEqual(fs.readdirSync(dir), ['fifo']); // nothing left behind, not even cut.png
     });
 
@@ -206,17 +226,16 @@ for (const build of BUILDS) {
       const missing = `${path.join(dir, 'missing')}/`;
       const name = 16 * 2 ** 20 - missing.length;
       const huge = missing + 'a'.repeat(name);
-      const r = runCalls(build, [
-        ...cases.map(([file]) => `1, 2, 30, 40, ${q(file)}`),
-        `1, 2, 30, 40, ${q(missing)} + "a".repeat(${name})`,
-      ]);
+      const r = runCalls(build, [...cases.map(([file]) => `1, 2, 30, 40, ${q(file)}`), `1, 2, 30, 40, ${q(missing)} + "a".repeat(${name})`]);
       assert.strictEqual(r.failure, null);
       assert.strictEqual(r.stdout, '');
       assert.deepStrictEqual(r.results, [...cases.map(() => null), null]);
       const lines = logged(r.stderr);
       assert.ok(lines[lines.length - 1] === refused.replace('%@', huge), 'the 16 Mi-character path is refused');
-      assert.deepStrictEqual(lines.slice(0, -1), cases.filter(([, outcome]) => outcome === 'refused')
-        .map(([file]) => refused.replace('%@', file)));
+      assert.deepStrictEqual(
+        lines.slice(0, -1),
+        cases.filter(([, outcome]) => outcome === 'refused').map(([file]) => refused.replace('%@', file)),
+      );
       for (const [file, outcome] of cases) {
         if (outcome === 'written') assertPicture(file, [1, 2, 30, 40]);
         else assert.ok(!fs.existsSync(file), `${bytes(file)} bytes: no file expected`);
@@ -231,8 +250,11 @@ for (const build of BUILDS) {
       fs.chmodSync(path.join(dir, 'private.png'), 0o640);
       fs.writeFileSync(path.join(dir, 'real.png'), 'old');
       fs.symlinkSync('real.png', path.join(dir, 'link.png'));
-      const r = runCalls(build, ['1, 2, 30, 40, "here.png"', '5, 6, 7, 8, "sub/../sub/there.png"',
-        '9, 9, 3, 3, "old.png"', '4, 4, 5, 5, "private.png"', '6, 6, 2, 2, "link.png"'], { CWD: dir });
+      const r = runCalls(
+        build,
+        ['1, 2, 30, 40, "here.png"', '5, 6, 7, 8, "sub/../sub/there.png"', '9, 9, 3, 3, "old.png"', '4, 4, 5, 5, "private.png"', '6, 6, 2, 2, "link.png"'],
+        { CWD: dir },
+      );
       assert.strictEqual(r.failure, null);
       assert.deepStrictEqual(logged(r.stderr), []);
       assertPicture(path.join(dir, 'here.png'), [1, 2, 30, 40]);
@@ -277,7 +299,10 @@ for (const build of BUILDS) {
       }
       assert.strictEqual(r.failure, null);
       assert.deepStrictEqual(r.results, [null, null]);
-      assert.deepStrictEqual(logged(r.stderr), [file, kept].map((f) => `Failed to create CGImageDestination for ${f}`));
+      assert.deepStrictEqual(
+        logged(r.stderr),
+        [file, kept].map((f) => `Failed to create CGImageDestination for ${f}`),
+      );
       assert.ok(!fs.existsSync(file));
       assert.strictEqual(fs.readFileSync(kept, 'utf8'), 'old');
       assert.deepStrictEqual(fs.readdirSync(open), ['kept.png']);
@@ -333,8 +358,12 @@ const asNobody = {
   toHostPath: (p) => p,
   run({ childScript, env, timeout }) {
     const { spawnSync } = require('child_process');
-    const done = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, childScript],
-      { env, encoding: 'buffer', timeout: timeout || 60000, maxBuffer: 64 * 1024 * 1024 });
+    const done = spawnSync('setpriv', ['--reuid=65534', '--regid=65534', '--clear-groups', process.execPath, childScript], {
+      env,
+      encoding: 'buffer',
+      timeout: timeout || 60000,
+      maxBuffer: 64 * 1024 * 1024,
+    });
     if (done.error) throw done.error;
     return { stdout: done.stdout, stderr: done.stderr.toString('utf8'), status: done.status, signal: done.signal };
   },

@@ -34,17 +34,26 @@ after(() => {
   if (work) fs.rmSync(work, { recursive: true, force: true });
 });
 
-const connects = () => fs.readFileSync(log, 'utf8').split('\n').filter((l) => /client \d+ connected/.test(l)).length;
+const connects = () =>
+  fs
+    .readFileSync(log, 'utf8')
+    .split('\n')
+    .filter((l) => /client \d+ connected/.test(l)).length;
 
-describe('screenshot\'s X connection', onlyOn('gnustep', 'the connection is the X stand-in\'s'), () => {
+describe("screenshot's X connection", onlyOn('gnustep', "the connection is the X stand-in's"), () => {
   for (const build of BUILDS) {
     it(`${build.name}: ${CAPTURES} whole-screen captures on a resetting server write ${CAPTURES} files over one connection`, () => {
       const dir = fs.mkdtempSync(path.join(work, `${build.name}-`));
       const before = connects();
-      const r = runLinux(build, 'screenshot', (addon, record, require) => {
-        const { join } = require('path');
-        for (let i = 0; i < Number(process.env.CAPTURES); i++) record(addon.Capture(0, 0, 0, 0, join(process.env.DIR, `${i}.png`)));
-      }, { DISPLAY: xvfb.display, DIR: dir, CAPTURES: String(CAPTURES) });
+      const r = runLinux(
+        build,
+        'screenshot',
+        (addon, record, require) => {
+          const { join } = require('path');
+          for (let i = 0; i < Number(process.env.CAPTURES); i++) record(addon.Capture(0, 0, 0, 0, join(process.env.DIR, `${i}.png`)));
+        },
+        { DISPLAY: xvfb.display, DIR: dir, CAPTURES: String(CAPTURES) },
+      );
       assert.strictEqual(r.failure, null, r.stderr);
       assert.strictEqual(r.stderr, '');
       assert.deepStrictEqual(r.results, Array(CAPTURES).fill(null));

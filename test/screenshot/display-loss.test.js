@@ -54,9 +54,14 @@ function scenario(addon, record, require) {
 
 // The harness's child, started without waiting for it.
 function startScenario(build, env) {
-  return startChild(scenarioChild({
-    addon: path.join(build.dir, 'screenshot.node'), scenario, env: buildEnv(build, env), host: 'linux',
-  }));
+  return startChild(
+    scenarioChild({
+      addon: path.join(build.dir, 'screenshot.node'),
+      scenario,
+      env: buildEnv(build, env),
+      host: 'linux',
+    }),
+  );
 }
 
 // Servers left behind by a failed case are stopped by test/xvfb.js at exit.
@@ -76,7 +81,11 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
         const files = [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`));
         let server = await serverOn(undefined, SCREEN);
         const { child, done: finished } = startScenario(build, {
-          DISPLAY: server.display, RECT: JSON.stringify(rect), LOST: lost, DONE: done, FILES: JSON.stringify(files),
+          DISPLAY: server.display,
+          RECT: JSON.stringify(rect),
+          LOST: lost,
+          DONE: done,
+          FILES: JSON.stringify(files),
         });
         // While the servers are killed and restarted, the host must not end.
         const early = finished.then((r) => {
@@ -86,7 +95,7 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
         const step = (promise) => Promise.race([promise, early]);
         try {
           for (let k = 0; k < kills; k++) {
-            await step(sleep(up + (37 * k) % 50));
+            await step(sleep(up + ((37 * k) % 50)));
             await step(server.kill());
             await step(sleep(100));
             server = await step(serverOn(server.number, SCREEN));

@@ -37,8 +37,12 @@ const rectangles = (width, height) => [
 ];
 
 let work;
-before(() => { work = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-encoding-')); });
-after(() => { if (work) fs.rmSync(work, { recursive: true, force: true }); });
+before(() => {
+  work = fs.mkdtempSync(path.join(os.tmpdir(), 'screenshot-encoding-'));
+});
+after(() => {
+  if (work) fs.rmSync(work, { recursive: true, force: true });
+});
 
 for (const [name, { width, height, draw }] of Object.entries(CASES)) {
   describe(`screenshot encoding, ${name} screen ${width}x${height}`, onlyOn('gnustep', 'paints the screen through an Xvfb framebuffer'), () => {
@@ -48,18 +52,28 @@ for (const [name, { width, height, draw }] of Object.entries(CASES)) {
       xvfb = await startXvfb({ width, height, framebuffer: true });
       xvfb.paint(screen);
     });
-    after(() => { if (xvfb) xvfb.stop(); });
+    after(() => {
+      if (xvfb) xvfb.stop();
+    });
 
     for (const build of BUILDS) {
       it(`${build.name}: every pixel of every rectangle`, () => {
         const parts = rectangles(width, height);
         const files = parts.map((_, i) => path.join(work, `${name}-${build.name}-${i}.png`));
-        const r = runLinux(build, 'screenshot', (addon, record) => {
-          for (const [rect, file] of JSON.parse(process.env.CALLS)) record(addon.Capture(...rect, file));
-        }, { DISPLAY: xvfb.display, CALLS: JSON.stringify(parts.map((rect, i) => [rect, files[i]])) });
+        const r = runLinux(
+          build,
+          'screenshot',
+          (addon, record) => {
+            for (const [rect, file] of JSON.parse(process.env.CALLS)) record(addon.Capture(...rect, file));
+          },
+          { DISPLAY: xvfb.display, CALLS: JSON.stringify(parts.map((rect, i) => [rect, files[i]])) },
+        );
         assert.strictEqual(r.failure, null);
         assert.strictEqual(r.stdout, '');
-        assert.deepStrictEqual(r.results, parts.map(() => null));
+        assert.deepStrictEqual(
+          r.results,
+          parts.map(() => null),
+        );
         parts.forEach(([x, y, w, h], i) => {
           const png = decodePng(fs.readFileSync(files[i]));
           assert.deepStrictEqual([png.width, png.height], [w, h], `${[x, y, w, h]}`);

@@ -42,10 +42,40 @@ const CASES = [
   { name: 'flat', draw: () => paint(() => [0x30, 0x60, 0xa0]), rects: [[0, 0, WIDTH, HEIGHT]] },
   { name: 'noise', draw: () => SCREENS.noisy.draw(WIDTH, HEIGHT), rects: [[0, 0, WIDTH, HEIGHT]] },
   // Nothing to compress: stored blocks, and chunks cut after them.
-  { name: 'random', draw: () => { let n = 0x2545f491; return paint(() => { n ^= n << 13; n ^= n >>> 17; n ^= n << 5; return [n & 255, (n >>> 8) & 255, (n >>> 16) & 255]; }); }, rects: [[0, 0, WIDTH, HEIGHT], [0, 0, 97, 3]] },
-  { name: 'one-pixel checkerboard', draw: () => paint((x, y) => grey((x + y) & 1 ? 255 : 0)), rects: [[0, 0, WIDTH, HEIGHT], [3, 4, 1, 1], [1, 0, 640, 1]] },
+  {
+    name: 'random',
+    draw: () => {
+      let n = 0x2545f491;
+      return paint(() => {
+        n ^= n << 13;
+        n ^= n >>> 17;
+        n ^= n << 5;
+        return [n & 255, (n >>> 8) & 255, (n >>> 16) & 255];
+      });
+    },
+    rects: [
+      [0, 0, WIDTH, HEIGHT],
+      [0, 0, 97, 3],
+    ],
+  },
+  {
+    name: 'one-pixel checkerboard',
+    draw: () => paint((x, y) => grey((x + y) & 1 ? 255 : 0)),
+    rects: [
+      [0, 0, WIDTH, HEIGHT],
+      [3, 4, 1, 1],
+      [1, 0, 640, 1],
+    ],
+  },
   { name: 'gradients', draw: () => SCREENS.smooth.draw(WIDTH, HEIGHT), rects: [[0, 0, WIDTH, HEIGHT]] },
-  { name: 'desktop', draw: () => SCREENS.desktop.draw(WIDTH, HEIGHT), rects: [[0, 0, WIDTH, HEIGHT], [7, 3, 333, 201]] },
+  {
+    name: 'desktop',
+    draw: () => SCREENS.desktop.draw(WIDTH, HEIGHT),
+    rects: [
+      [0, 0, WIDTH, HEIGHT],
+      [7, 3, 333, 201],
+    ],
+  },
 ];
 
 // The rectangle of the screen as RGB bytes, row after row.
@@ -71,12 +101,22 @@ function rgbOf(data, channels) {
 
 // Each decoder: file -> { width, height, rgb }.
 let fastPng;
-const PILLOW = 'import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nim.load()\n' +
+const PILLOW =
+  'import sys\nfrom PIL import Image\nim = Image.open(sys.argv[1])\nim.load()\n' +
   'sys.stdout.write("%d %d\\n" % im.size)\nsys.stdout.flush()\nsys.stdout.buffer.write(im.convert("RGB").tobytes())\n';
 const DECODERS = {
-  zlib: (file) => { const png = decodePng(fs.readFileSync(file)); return { width: png.width, height: png.height, rgb: rgbOf(png.data, png.channels) }; },
-  pngjs: (file) => { const png = require('pngjs').PNG.sync.read(fs.readFileSync(file)); return { width: png.width, height: png.height, rgb: rgbOf(png.data, 4) }; },
-  'fast-png': (file) => { const png = fastPng.decode(fs.readFileSync(file)); return { width: png.width, height: png.height, rgb: rgbOf(png.data, png.channels) }; },
+  zlib: (file) => {
+    const png = decodePng(fs.readFileSync(file));
+    return { width: png.width, height: png.height, rgb: rgbOf(png.data, png.channels) };
+  },
+  pngjs: (file) => {
+    const png = require('pngjs').PNG.sync.read(fs.readFileSync(file));
+    return { width: png.width, height: png.height, rgb: rgbOf(png.data, 4) };
+  },
+  'fast-png': (file) => {
+    const png = fastPng.decode(fs.readFileSync(file));
+    return { width: png.width, height: png.height, rgb: rgbOf(png.data, png.channels) };
+  },
   'upng-js': (file) => {
     const UPNG = require('upng-js');
     const png = UPNG.decode(fs.readFileSync(file));
@@ -128,9 +168,14 @@ describe('screenshot PNG files in every decoder', onlyOn('gnustep', 'paints the 
         xvfb.paint(screen);
         files = rects.map((_, i) => path.join(work, `${name.replace(/\W/g, '-')}-${i}`));
         for (const build of linuxBuilds()) {
-          const r = runLinux(build, 'screenshot', (addon, record) => {
-            for (const [rect, file] of JSON.parse(process.env.CALLS)) record(addon.Capture(...rect, file));
-          }, { DISPLAY: xvfb.display, CALLS: JSON.stringify(rects.map((rect, i) => [rect, `${files[i]}-${build.name}.png`])) });
+          const r = runLinux(
+            build,
+            'screenshot',
+            (addon, record) => {
+              for (const [rect, file] of JSON.parse(process.env.CALLS)) record(addon.Capture(...rect, file));
+            },
+            { DISPLAY: xvfb.display, CALLS: JSON.stringify(rects.map((rect, i) => [rect, `${files[i]}-${build.name}.png`])) },
+          );
           assert.strictEqual(r.failure, null, `${build.name}: ${r.stderr}`);
         }
       });
@@ -140,7 +185,9 @@ describe('screenshot PNG files in every decoder', onlyOn('gnustep', 'paints the 
         rects.forEach((rect, i) => {
           const bytes = fs.readFileSync(`${files[i]}-${first.name}.png`);
           for (const build of others) assert.ok(fs.readFileSync(`${files[i]}-${build.name}.png`).equals(bytes), `${build.name}, ${rect}`);
-          const idat = chunks(bytes).filter((c) => c.type === 'IDAT').map((c) => c.body.length);
+          const idat = chunks(bytes)
+            .filter((c) => c.type === 'IDAT')
+            .map((c) => c.body.length);
           assert.ok(Math.max(...idat) <= LONGEST_IDAT, `${rect}: IDAT chunks of ${idat}`);
           // A stream longer than a chunk is cut into several.
           const stream = idat.reduce((a, b) => a + b, 0);

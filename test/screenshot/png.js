@@ -41,8 +41,11 @@ function decodePng(file) {
   for (const { type, body } of chunks(file)) {
     if (type === 'IHDR') {
       header = {
-        width: body.readUInt32BE(0), height: body.readUInt32BE(4), depth: body[8],
-        colour: body[9], interlace: body[12],
+        width: body.readUInt32BE(0),
+        height: body.readUInt32BE(4),
+        depth: body[8],
+        colour: body[9],
+        interlace: body[12],
       };
     } else if (type === 'IDAT') {
       data.push(body);
@@ -70,12 +73,22 @@ function decodePng(file) {
       const c = i >= channels ? up[i - channels] : 0;
       let v = src[i];
       switch (filter) {
-        case 0: break;
-        case 1: v += a; break;
-        case 2: v += b; break;
-        case 3: v += (a + b) >> 1; break;
-        case 4: v += paeth(a, b, c); break;
-        default: throw new Error(`bad filter ${filter}`);
+        case 0:
+          break;
+        case 1:
+          v += a;
+          break;
+        case 2:
+          v += b;
+          break;
+        case 3:
+          v += (a + b) >> 1;
+          break;
+        case 4:
+          v += paeth(a, b, c);
+          break;
+        default:
+          throw new Error(`bad filter ${filter}`);
       }
       row[i] = v & 0xff;
     }

@@ -58,8 +58,12 @@ function start(build, scenario, env) {
   const child = spawn(process.execPath, [HOST], { env: full, stdio: ['ignore', 'pipe', 'pipe'] });
   let stdout = '';
   let stderr = '';
-  child.stdout.on('data', (d) => { stdout += d; });
-  child.stderr.on('data', (d) => { stderr += d; });
+  child.stdout.on('data', (d) => {
+    stdout += d;
+  });
+  child.stderr.on('data', (d) => {
+    stderr += d;
+  });
   const done = new Promise((resolve) => child.on('close', (status, signal) => resolve(result(resultFile, { status, signal, stdout, stderr }))));
   return { child, done };
 }
@@ -84,9 +88,20 @@ after(() => {
 async function captureAll(screenshot) {
   const calls = JSON.parse(process.env.CALLS);
   const order = [];
-  const settled = await Promise.all(calls.map((args, i) => screenshot.capture(...args).then(
-    (value) => { order.push(i); return { value }; },
-    (error) => { order.push(i); return { error: error instanceof Error, code: error.code, message: error.message, path: error.path }; })));
+  const settled = await Promise.all(
+    calls.map((args, i) =>
+      screenshot.capture(...args).then(
+        (value) => {
+          order.push(i);
+          return { value };
+        },
+        (error) => {
+          order.push(i);
+          return { error: error instanceof Error, code: error.code, message: error.message, path: error.path };
+        },
+      ),
+    ),
+  );
   return { settled, order };
 }
 
@@ -132,11 +147,17 @@ describe('screenshot capture(), the promise form', onlyOn('gnustep', 'runs on a 
         const r = run(build, captureAll, { DISPLAY: xvfb.display, CALLS: JSON.stringify(CALLS.map(([, rect, name]) => [...rect, where(name)])) });
         assert.strictEqual(r.failure, null, r.failure);
         assert.strictEqual(r.stdout, '');
-        assert.deepStrictEqual(r.answer.order, CALLS.map((_, i) => i));
+        assert.deepStrictEqual(
+          r.answer.order,
+          CALLS.map((_, i) => i),
+        );
         CALLS.forEach(([name, , file, , written], i) => {
           assert.deepStrictEqual(r.answer.settled[i], written ? { value: where(file) } : NOT_WRITTEN(where(file)), name);
         });
-        assert.deepStrictEqual(failureLines(r.stderr), CALLS.filter(([, , , , , line]) => line).map(([, , name, , , line]) => line.replace('%@', where(name))));
+        assert.deepStrictEqual(
+          failureLines(r.stderr),
+          CALLS.filter(([, , , , , line]) => line).map(([, , name, , , line]) => line.replace('%@', where(name))),
+        );
         assert.strictEqual(picture(where('new.png'), [1, 2, 30, 40]), null);
         assert.strictEqual(picture(where('old.png'), [3, 4, 5, 6]), null);
         assert.deepStrictEqual(fs.readdirSync(dir).sort(), ['new.png', 'old.png']);
@@ -152,62 +173,101 @@ describe('screenshot capture(), the promise form', onlyOn('gnustep', 'runs on a 
       });
 
       it('refuses what it can check with ERR_INVALID_ARG_TYPE, before any thread is involved', () => {
-        const r = run(build, async (screenshot, require) => {
-          const fs = require('fs');
-          const threads = () => fs.readdirSync('/proc/self/task').length;
-          const before = threads();
-          const out = [];
-          for (const source of JSON.parse(process.env.SOURCES)) {
-            let settled = 'pending';
-            screenshot.capture(...new Function(`return [${source}];`)())
-              .then(() => { settled = 'resolved'; }, (e) => { settled = { type: e instanceof TypeError, code: e.code, message: e.message }; });
-            // Settled within the same turn of the event loop.
-            await null;
-            await null;
-            out.push(settled);
-          }
-          await new Promise((resolve) => setTimeout(resolve, 100));
-          return { out, threads: threads() - before };
-        }, { DISPLAY: xvfb.display, SOURCES: JSON.stringify(REFUSED.map(([source]) => source)) });
+        const r = run(
+          build,
+          async (screenshot, require) => {
+            const fs = require('fs');
+            const threads = () => fs.readdirSync('/proc/self/task').length;
+            const before = threads();
+            const out = [];
+            for (const source of JSON.parse(process.env.SOURCES)) {
+              let settled = 'pending';
+              screenshot.capture(...new Function(`return [${source}];`)()).then(
+                () => {
+                  settled = 'resolved';
+                },
+                (e) => {
+                  settled = { type: e instanceof TypeError, code: e.code, message: e.message };
+                },
+              );
+              // Settled within the same turn of the event loop.
+              await null;
+              await null;
+              out.push(settled);
+            }
+            await new Promise((resolve) => setTimeout(resolve, 100));
+            return { out, threads: threads() - before };
+          },
+          { DISPLAY: xvfb.display, SOURCES: JSON.stringify(REFUSED.map(([source]) => source)) },
+        );
         assert.strictEqual(r.failure, null, r.failure);
-        assert.deepStrictEqual(r.answer.out, REFUSED.map(([, message]) => ({ type: true, code: 'ERR_INVALID_ARG_TYPE', message })));
+        assert.deepStrictEqual(
+          r.answer.out,
+          REFUSED.map(([, message]) => ({ type: true, code: 'ERR_INVALID_ARG_TYPE', message })),
+        );
         assert.strictEqual(r.answer.threads, 0, 'no thread was started');
         assert.deepStrictEqual(nslogMessages(r.stderr), []);
       });
 
       it('200 promises from the main thread and two workers at once each settle with their own file', () => {
         const dir = fs.mkdtempSync(path.join(work, `${build.name}-many-`));
-        const r = run(build, async (screenshot, require) => {
-          const { Worker } = require('worker_threads');
-          // Thread t's i-th capture: a rectangle of its own, into a file of its own.
-          const each = (capture, thread, count, dir) => Promise.all(Array.from({ length: count }, (_, i) => {
-            const file = require('path').join(dir, `t${thread}-${i}.png`);
-            return capture(i * 7, thread * 100 + (i % 10), 1 + ((i * 7) % 60), 1 + (i % 9), file).then((v) => v, (e) => e.code);
-          }));
-          const source = `
+        const r = run(
+          build,
+          async (screenshot, require) => {
+            const { Worker } = require('worker_threads');
+            // Thread t's i-th capture: a rectangle of its own, into a file of its own.
+            const each = (capture, thread, count, dir) =>
+              Promise.all(
+                Array.from({ length: count }, (_, i) => {
+                  const file = require('path').join(dir, `t${thread}-${i}.png`);
+                  return capture(i * 7, thread * 100 + (i % 10), 1 + ((i * 7) % 60), 1 + (i % 9), file).then(
+                    (v) => v,
+                    (e) => e.code,
+                  );
+                }),
+              );
+            const source = `
             const { parentPort, workerData: { pkg, thread, count, dir } } = require('worker_threads');
             const { capture } = require(pkg);
             parentPort.once('message', () => (${each})(capture, thread, count, dir).then((r) => parentPort.postMessage(r)));
             parentPort.postMessage('ready');`;
-          const workers = [1, 2].map((thread) => new Worker(source, {
-            eval: true, stdout: true, stderr: true, workerData: { pkg: process.env.PACKAGE, thread, count: 60, dir: process.env.DIR },
-          }));
-          const answers = workers.map((w) => new Promise((resolve, reject) => {
-            w.on('message', (m) => { if (m !== 'ready') resolve(m); });
-            w.on('error', reject);
-          }));
-          await Promise.all(workers.map((w) => new Promise((resolve) => w.once('message', resolve))));
-          for (const w of workers) w.postMessage('go');
-          const main = await each(screenshot.capture, 0, 80, process.env.DIR);
-          return [main, ...(await Promise.all(answers))];
-        }, { DISPLAY: xvfb.display, DIR: dir });
+            const workers = [1, 2].map(
+              (thread) =>
+                new Worker(source, {
+                  eval: true,
+                  stdout: true,
+                  stderr: true,
+                  workerData: { pkg: process.env.PACKAGE, thread, count: 60, dir: process.env.DIR },
+                }),
+            );
+            const answers = workers.map(
+              (w) =>
+                new Promise((resolve, reject) => {
+                  w.on('message', (m) => {
+                    if (m !== 'ready') resolve(m);
+                  });
+                  w.on('error', reject);
+                }),
+            );
+            await Promise.all(workers.map((w) => new Promise((resolve) => w.once('message', resolve))));
+            for (const w of workers) w.postMessage('go');
+            const main = await each(screenshot.capture, 0, 80, process.env.DIR);
+            return [main, ...(await Promise.all(answers))];
+          },
+          { DISPLAY: xvfb.display, DIR: dir },
+        );
         assert.strictEqual(r.failure, null, r.failure);
-        assert.deepStrictEqual(r.answer.map((list) => list.length), [80, 60, 60]);
-        r.answer.forEach((list, thread) => list.forEach((answer, i) => {
-          const file = path.join(dir, `t${thread}-${i}.png`);
-          assert.strictEqual(answer, file);
-          assert.strictEqual(picture(file, [i * 7, thread * 100 + (i % 10), 1 + ((i * 7) % 60), 1 + (i % 9)]), null, file);
-        }));
+        assert.deepStrictEqual(
+          r.answer.map((list) => list.length),
+          [80, 60, 60],
+        );
+        r.answer.forEach((list, thread) =>
+          list.forEach((answer, i) => {
+            const file = path.join(dir, `t${thread}-${i}.png`);
+            assert.strictEqual(answer, file);
+            assert.strictEqual(picture(file, [i * 7, thread * 100 + (i % 10), 1 + ((i * 7) % 60), 1 + (i % 9)]), null, file);
+          }),
+        );
         assert.strictEqual(fs.readdirSync(dir).length, 200);
       });
 
@@ -215,20 +275,29 @@ describe('screenshot capture(), the promise form', onlyOn('gnustep', 'runs on a 
         const builds = fs.mkdtempSync(path.join(work, `${build.name}-builds-`));
         fs.copyFileSync(path.join(build.dir, 'screenshot.node'), path.join(builds, 'screenshot.node'));
         const dir = fs.mkdtempSync(path.join(work, `${build.name}-reload-`));
-        const r = run(build, async (screenshot, require) => {
-          const fs = require('fs');
-          const { join } = require('path');
-          const binary = join(process.env.DESKTOP_ADDON_BUILDS, 'screenshot.node');
-          // A folder in the binary's place while the first call's worker loads it.
-          fs.renameSync(binary, `${binary}.kept`);
-          fs.mkdirSync(binary);
-          const failed = await screenshot.capture(0, 0, 10, 10, join(process.env.DIR, 'a.png'))
-            .then(() => 'resolved', (e) => ({ code: e.code, path: e.path, cause: e.cause && e.cause.code }));
-          fs.rmdirSync(binary);
-          fs.renameSync(`${binary}.kept`, binary);
-          const again = await screenshot.capture(0, 0, 10, 10, join(process.env.DIR, 'b.png')).then((v) => v, (e) => e.code);
-          return { failed, again };
-        }, { DISPLAY: xvfb.display, DIR: dir, DESKTOP_ADDON_BUILDS: builds });
+        const r = run(
+          build,
+          async (screenshot, require) => {
+            const fs = require('fs');
+            const { join } = require('path');
+            const binary = join(process.env.DESKTOP_ADDON_BUILDS, 'screenshot.node');
+            // A folder in the binary's place while the first call's worker loads it.
+            fs.renameSync(binary, `${binary}.kept`);
+            fs.mkdirSync(binary);
+            const failed = await screenshot.capture(0, 0, 10, 10, join(process.env.DIR, 'a.png')).then(
+              () => 'resolved',
+              (e) => ({ code: e.code, path: e.path, cause: e.cause && e.cause.code }),
+            );
+            fs.rmdirSync(binary);
+            fs.renameSync(`${binary}.kept`, binary);
+            const again = await screenshot.capture(0, 0, 10, 10, join(process.env.DIR, 'b.png')).then(
+              (v) => v,
+              (e) => e.code,
+            );
+            return { failed, again };
+          },
+          { DISPLAY: xvfb.display, DIR: dir, DESKTOP_ADDON_BUILDS: builds },
+        );
         assert.strictEqual(r.failure, null, r.failure);
         assert.deepStrictEqual(r.answer, {
           failed: { code: 'ERR_CAPTURE_NOT_WRITTEN', path: path.join(dir, 'a.png'), cause: 'ERR_ADDON_BAD_BUILD' },
@@ -250,18 +319,26 @@ describe('screenshot capture() while the display goes away', onlyOn('gnustep', '
       const dir = fs.mkdtempSync(path.join(work, `${build.name}-loss-`));
       const done = path.join(dir, 'done');
       let server = await serverOn();
-      const { child, done: finished } = start(build, async (screenshot, require) => {
-        const fs = require('fs');
-        const { join } = require('path');
-        const { DIR, DONE } = process.env;
-        const outcome = (file) => screenshot.capture(0, 0, 0, 0, file).then(() => file, (e) => e.code);
-        const outcomes = [];
-        const deadline = Date.now() + 60000;
-        for (let n = 0; !fs.existsSync(DONE) && Date.now() < deadline;) {
-          outcomes.push(...(await Promise.all(Array.from({ length: 4 }, () => outcome(join(DIR, `c${n++}.png`))))));
-        }
-        return { outcomes, after: await Promise.all([0, 1, 2].map((i) => outcome(join(DIR, `after-${i}.png`)))) };
-      }, { DISPLAY: server.display, DIR: dir, DONE: done });
+      const { child, done: finished } = start(
+        build,
+        async (screenshot, require) => {
+          const fs = require('fs');
+          const { join } = require('path');
+          const { DIR, DONE } = process.env;
+          const outcome = (file) =>
+            screenshot.capture(0, 0, 0, 0, file).then(
+              () => file,
+              (e) => e.code,
+            );
+          const outcomes = [];
+          const deadline = Date.now() + 60000;
+          for (let n = 0; !fs.existsSync(DONE) && Date.now() < deadline;) {
+            outcomes.push(...(await Promise.all(Array.from({ length: 4 }, () => outcome(join(DIR, `c${n++}.png`))))));
+          }
+          return { outcomes, after: await Promise.all([0, 1, 2].map((i) => outcome(join(DIR, `after-${i}.png`)))) };
+        },
+        { DISPLAY: server.display, DIR: dir, DONE: done },
+      );
       try {
         await killAndRestart(server, finished, { kills: KILLS, up: 300, down: 100, settle: 200, replaced: (s) => (server = s) });
         fs.writeFileSync(done, '');
@@ -275,7 +352,10 @@ describe('screenshot capture() while the display goes away', onlyOn('gnustep', '
           const png = decodePng(fs.readFileSync(file));
           assert.deepStrictEqual([png.width, png.height], [WIDTH, HEIGHT], file);
         }
-        assert.deepStrictEqual(after, [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`)));
+        assert.deepStrictEqual(
+          after,
+          [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`)),
+        );
         // A call that rejected left no file.
         assert.strictEqual(fs.readdirSync(dir).filter((f) => f.endsWith('.png')).length, written.length + after.length);
       } finally {
@@ -292,33 +372,40 @@ describe('screenshot capture() while the display goes away', onlyOn('gnustep', '
 describe('screenshot capture() cut short', onlyOn('gnustep', 'runs on a private Xvfb with the stand-in build'), () => {
   const BIG = { width: 2560, height: 1600 };
   let big;
-  before(async () => { big = await serverOn(undefined, BIG); });
-  after(() => { if (big) big.stop(); });
+  before(async () => {
+    big = await serverOn(undefined, BIG);
+  });
+  after(() => {
+    if (big) big.stop();
+  });
   // [how, ms after the call]
-  const CASES = [
-    ...[0, 5, 15, 40].map((ms) => ['the host exits', ms]),
-    ...[0, 5, 15, 40].map((ms) => ['the calling worker is terminated', ms]),
-  ];
+  const CASES = [...[0, 5, 15, 40].map((ms) => ['the host exits', ms]), ...[0, 5, 15, 40].map((ms) => ['the calling worker is terminated', ms])];
   for (const build of threadBuilds()) {
     // The package's worker may still be loading the binary when the worker
     // that called capture() is terminated: the load is then refused, and the
     // refusal must not end the host.
     it(`${build.name}: workers terminated while their capture thread loads the binary leave the host running`, () => {
       const dir = fs.mkdtempSync(path.join(work, `${build.name}-load-`));
-      const r = run(build, async (screenshot, require) => {
-        const { Worker } = require('worker_threads');
-        const { join } = require('path');
-        for (let i = 0; i < 40; i++) {
-          const worker = new Worker(`
+      const r = run(
+        build,
+        async (screenshot, require) => {
+          const { Worker } = require('worker_threads');
+          const { join } = require('path');
+          for (let i = 0; i < 40; i++) {
+            const worker = new Worker(
+              `
             const { workerData } = require('worker_threads');
             require(workerData.pkg).capture(0, 0, 4, 4, workerData.file).catch(() => {});`,
-          { eval: true, stdout: true, stderr: true, workerData: { pkg: process.env.PACKAGE, file: join(process.env.DIR, `w${i}.png`) } });
-          worker.on('error', () => {});
-          await new Promise((resolve) => setTimeout(resolve, i % 20));
-          await worker.terminate();
-        }
-        return screenshot.capture(0, 0, 4, 4, join(process.env.DIR, 'after.png'));
-      }, { DISPLAY: big.display, DIR: dir });
+              { eval: true, stdout: true, stderr: true, workerData: { pkg: process.env.PACKAGE, file: join(process.env.DIR, `w${i}.png`) } },
+            );
+            worker.on('error', () => {});
+            await new Promise((resolve) => setTimeout(resolve, i % 20));
+            await worker.terminate();
+          }
+          return screenshot.capture(0, 0, 4, 4, join(process.env.DIR, 'after.png'));
+        },
+        { DISPLAY: big.display, DIR: dir },
+      );
       assert.strictEqual(r.signal, null, r.stderr.slice(-2000));
       assert.strictEqual(r.status, 0, r.stderr.slice(-2000));
       assert.deepStrictEqual([r.failure, r.answer], [null, path.join(dir, 'after.png')]);
@@ -330,24 +417,31 @@ describe('screenshot capture() cut short', onlyOn('gnustep', 'runs on a private 
         const dir = fs.mkdtempSync(path.join(work, `${build.name}-cut-`));
         const file = path.join(dir, 'shot.png');
         fs.writeFileSync(file, old);
-        const r = run(build, async (screenshot, require) => {
-          const { FILE, HOW, MS } = process.env;
-          if (HOW === 'the host exits') {
-            screenshot.capture(0, 0, 0, 0, FILE);
-            setTimeout(() => process.exit(0), Number(MS));
-            return new Promise(() => {});
-          }
-          const { Worker } = require('worker_threads');
-          const worker = new Worker(`
+        const r = run(
+          build,
+          async (screenshot, require) => {
+            const { FILE, HOW, MS } = process.env;
+            if (HOW === 'the host exits') {
+              screenshot.capture(0, 0, 0, 0, FILE);
+              setTimeout(() => process.exit(0), Number(MS));
+              return new Promise(() => {});
+            }
+            const { Worker } = require('worker_threads');
+            const worker = new Worker(
+              `
             const { parentPort, workerData } = require('worker_threads');
             require(workerData.pkg).capture(0, 0, 0, 0, workerData.file);
-            parentPort.postMessage('called');`, { eval: true, stdout: true, stderr: true, workerData: { pkg: process.env.PACKAGE, file: FILE } });
-          await new Promise((resolve) => worker.once('message', resolve));
-          await new Promise((resolve) => setTimeout(resolve, Number(MS)));
-          await worker.terminate();
-          // The host goes on capturing.
-          return screenshot.capture(0, 0, 4, 4, `${FILE}.after.png`);
-        }, { DISPLAY: big.display, FILE: file, HOW: how, MS: String(ms) });
+            parentPort.postMessage('called');`,
+              { eval: true, stdout: true, stderr: true, workerData: { pkg: process.env.PACKAGE, file: FILE } },
+            );
+            await new Promise((resolve) => worker.once('message', resolve));
+            await new Promise((resolve) => setTimeout(resolve, Number(MS)));
+            await worker.terminate();
+            // The host goes on capturing.
+            return screenshot.capture(0, 0, 4, 4, `${FILE}.after.png`);
+          },
+          { DISPLAY: big.display, FILE: file, HOW: how, MS: String(ms) },
+        );
         const name = `${how}, ${ms} ms`;
         assert.strictEqual(r.signal, null, `${name}: ${r.stderr.slice(-2000)}`);
         assert.strictEqual(r.status, 0, `${name}: ${r.stderr.slice(-2000)}`);
@@ -358,7 +452,11 @@ describe('screenshot capture() cut short', onlyOn('gnustep', 'runs on a private 
           const png = decodePng(bytes);
           assert.deepStrictEqual([png.width, png.height], [BIG.width, BIG.height], name);
         }
-        assert.deepStrictEqual(fs.readdirSync(dir).filter((f) => !f.endsWith('.after.png')), ['shot.png'], name);
+        assert.deepStrictEqual(
+          fs.readdirSync(dir).filter((f) => !f.endsWith('.after.png')),
+          ['shot.png'],
+          name,
+        );
         fs.rmSync(dir, { recursive: true, force: true });
       }
     });

@@ -47,9 +47,13 @@ function noisy(width, height) {
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
       const n = next();
-      set(x, y, clamp(((x * 255) / (width - 1) | 0) + (n & 31) - 16),
-        clamp(((y * 255) / (height - 1) | 0) + ((n >>> 8) & 31) - 16),
-        clamp((((x + y) * 255) / (width + height - 2) | 0) + ((n >>> 16) & 31) - 16));
+      set(
+        x,
+        y,
+        clamp((((x * 255) / (width - 1)) | 0) + (n & 31) - 16),
+        clamp((((y * 255) / (height - 1)) | 0) + ((n >>> 8) & 31) - 16),
+        clamp(((((x + y) * 255) / (width + height - 2)) | 0) + ((n >>> 16) & 31) - 16),
+      );
     }
   }
   return bgrx;
@@ -59,8 +63,7 @@ function smooth(width, height) {
   const { bgrx, set } = canvas(width, height);
   for (let y = 0; y < height; y++) {
     for (let x = 0; x < width; x++) {
-      set(x, y, (x * 255) / (width - 1) | 0, (y * 255) / (height - 1) | 0,
-        255 - ((((x + y) * 255) / (width + height - 2)) | 0));
+      set(x, y, ((x * 255) / (width - 1)) | 0, ((y * 255) / (height - 1)) | 0, 255 - ((((x + y) * 255) / (width + height - 2)) | 0));
     }
   }
   return bgrx;
@@ -71,10 +74,14 @@ function desktop(width, height) {
   const next = random(0x2545f491);
   // Wallpaper: a vertical gradient.
   for (let y = 0; y < height; y++) {
-    for (let x = 0; x < width; x++) set(x, y, 20 + ((y * 40) / height | 0), 60 + ((y * 80) / height | 0), 120 + ((y * 100) / height | 0));
+    for (let x = 0; x < width; x++) set(x, y, 20 + (((y * 40) / height) | 0), 60 + (((y * 80) / height) | 0), 120 + (((y * 100) / height) | 0));
   }
   // Windows: border, title bar, white body with lines of 6x9 glyphs.
-  const windows = [[60, 50, 700, 480], [420, 160, 760, 520], [900, 40, 340, 300]];
+  const windows = [
+    [60, 50, 700, 480],
+    [420, 160, 760, 520],
+    [900, 40, 340, 300],
+  ];
   for (const [wx, wy, ww, wh] of windows) {
     fill(wx, wy, ww, wh, 90, 90, 90);
     for (let y = 1; y < 29; y++) fill(wx + 1, wy + y, ww - 2, 1, 200 - y * 2, 200 - y * 2, 210 - y * 2);
@@ -86,9 +93,10 @@ function desktop(width, height) {
         const word = 2 + (next() % 8);
         for (let c = 0; c < word && lx + 6 < wx + ww - 10; c++, lx += 7) {
           const bits = next();
-          for (let gy = 0; gy < 9; gy++) for (let gx = 0; gx < 5; gx++) {
-            if ((bits >>> ((gy * 5 + gx) % 32)) & 1) set(lx + gx, ly + gy, 30, 30, 40);
-          }
+          for (let gy = 0; gy < 9; gy++)
+            for (let gx = 0; gx < 5; gx++) {
+              if ((bits >>> ((gy * 5 + gx) % 32)) & 1) set(lx + gx, ly + gy, 30, 30, 40);
+            }
         }
         lx += 7;
       }

@@ -43,15 +43,28 @@ function showPattern(build) {
   const child = spawn(path.join(build.dir, 'pattern_window'), [x, y, width, height].map(String), { stdio: ['pipe', 'pipe', 'inherit'] });
   return new Promise((resolve, reject) => {
     let text = '';
-    const timer = setTimeout(() => { child.kill('SIGKILL'); reject(new Error('the pattern window did not appear')); }, 20000);
-    child.on('error', (e) => { clearTimeout(timer); reject(e); });
+    const timer = setTimeout(() => {
+      child.kill('SIGKILL');
+      reject(new Error('the pattern window did not appear'));
+    }, 20000);
+    child.on('error', (e) => {
+      clearTimeout(timer);
+      reject(e);
+    });
     child.stdout.on('data', (chunk) => {
       text += chunk;
       const m = /^ready (\S+) ([01])\n/.exec(text);
       if (!m) return;
       clearTimeout(timer);
       const closed = new Promise((done) => child.once('exit', done));
-      resolve({ scale: Number(m[1]), access: m[2] === '1', close: () => { child.stdin.end(); return closed; } });
+      resolve({
+        scale: Number(m[1]),
+        access: m[2] === '1',
+        close: () => {
+          child.stdin.end();
+          return closed;
+        },
+      });
     });
     child.stdin.write(rgb);
   });
@@ -59,7 +72,8 @@ function showPattern(build) {
 
 const logged = nslogMessages;
 
-if (!holds('macos')) test('screenshot of a pattern window', onlyOn('macos', 'the pattern window is AppKit\'s: off macOS capture.test.js draws on Xvfb'), () => {});
+if (!holds('macos'))
+  test('screenshot of a pattern window', onlyOn('macos', "the pattern window is AppKit's: off macOS capture.test.js draws on Xvfb"), () => {});
 
 for (const build of holds('macos') ? BUILDS : []) {
   test(`screenshot of a pattern window (${build.name})`, async (t) => {
@@ -67,16 +81,27 @@ for (const build of holds('macos') ? BUILDS : []) {
     const shown = await showPattern(build);
     try {
       if (!shown.access) {
-        t.skip('the screen-recording permission is absent for the app running these tests (System Settings > Privacy & Security > Screen Recording): a capture would show the desktop only');
+        t.skip(
+          'the screen-recording permission is absent for the app running these tests (System Settings > Privacy & Security > Screen Recording): a capture would show the desktop only',
+        );
         return;
       }
-      const capture = (args) => runLinux(build, 'screenshot', (addon, record) => {
-        record(addon.Capture(...JSON.parse(process.env.ARGS)));
-      }, { ARGS: JSON.stringify(args) });
+      const capture = (args) =>
+        runLinux(
+          build,
+          'screenshot',
+          (addon, record) => {
+            record(addon.Capture(...JSON.parse(process.env.ARGS)));
+          },
+          { ARGS: JSON.stringify(args) },
+        );
 
       await t.test('the rectangle of the window, pixel for pixel at the backing scale', () => {
         // The window, and an inner rectangle of it at an odd offset.
-        for (const [dx, dy, width, height] of [[0, 0, WINDOW.width, WINDOW.height], [13, 7, 101, 55]]) {
+        for (const [dx, dy, width, height] of [
+          [0, 0, WINDOW.width, WINDOW.height],
+          [13, 7, 101, 55],
+        ]) {
           const file = path.join(work, `window-${dx}-${dy}.png`);
           const r = capture([WINDOW.x + dx, WINDOW.y + dy, width, height, file]);
           assert.deepStrictEqual([r.results, r.stdout, logged(r.stderr)], [[null], '', []]);

@@ -19,8 +19,8 @@ const SPINE = ['version', 'sanitizer'];
 // The probe is a test-only addon: the macOS presets do not build it, so on a
 // Mac these suites run only on a build that has it. Everywhere else a build
 // without it is a build fault, and fails.
-const spineBuilds = (differs = SPINE) => harness.builds({ differs })
-  .filter((b) => process.platform !== 'darwin' || fs.existsSync(path.join(b.dir, 'probe.node')));
+const spineBuilds = (differs = SPINE) =>
+  harness.builds({ differs }).filter((b) => process.platform !== 'darwin' || fs.existsSync(path.join(b.dir, 'probe.node')));
 
 const typeCode = (build, code) => output.typeCode(build.version, code);
 

@@ -41,25 +41,47 @@ const lineFeeds = (list) => list.map((l) => `${l}\n`).join('');
 // [title, scenario, expected output (of a build)]. Describe answers
 // undefined on every path, so only its lines and a clean end are checked.
 const cases = [
-  ['every kind of value', `(addon, record) => record(addon.Describe(${values.map(([src]) => src).join(', ')}))`,
-    (b) => lineFeeds([`[NAPI-UTILS] [probe/Describe] With ${values.length} argument(s)`,
-      ...values.map(([, line], i) => `[NAPI-UTILS] [probe/Describe] #${i}: ${line(b)}`)])],
-  ['Node-API values only native code makes', '(addon, record) => { record(addon.DescribeEmpty()); record(addon.DescribeExternal()); record(addon.Describe()); }',
-    (b) => lineFeeds([
-      `[NAPI-UTILS] [probe/DescribeEmpty] Value: IsEmpty ${typeCode(b, 0)}`,
-      `[NAPI-UTILS] [probe/DescribeExternal] Value: IsExternal ${typeCode(b, 8)}`,
-      '[NAPI-UTILS] [probe/Describe] With no argument',
-    ])],
-  ['a string with an embedded NUL is shown up to the NUL', '(addon, record) => record(addon.Describe("a\\u0000b"))',
-    (b) => lineFeeds(['[NAPI-UTILS] [probe/Describe] With 1 argument(s)', `[NAPI-UTILS] [probe/Describe] #0: IsString ${typeCode(b, 4)} = "a"`])],
+  [
+    'every kind of value',
+    `(addon, record) => record(addon.Describe(${values.map(([src]) => src).join(', ')}))`,
+    (b) =>
+      lineFeeds([
+        `[NAPI-UTILS] [probe/Describe] With ${values.length} argument(s)`,
+        ...values.map(([, line], i) => `[NAPI-UTILS] [probe/Describe] #${i}: ${line(b)}`),
+      ]),
+  ],
+  [
+    'Node-API values only native code makes',
+    '(addon, record) => { record(addon.DescribeEmpty()); record(addon.DescribeExternal()); record(addon.Describe()); }',
+    (b) =>
+      lineFeeds([
+        `[NAPI-UTILS] [probe/DescribeEmpty] Value: IsEmpty ${typeCode(b, 0)}`,
+        `[NAPI-UTILS] [probe/DescribeExternal] Value: IsExternal ${typeCode(b, 8)}`,
+        '[NAPI-UTILS] [probe/Describe] With no argument',
+      ]),
+  ],
+  [
+    'a string with an embedded NUL is shown up to the NUL',
+    '(addon, record) => record(addon.Describe("a\\u0000b"))',
+    (b) => lineFeeds(['[NAPI-UTILS] [probe/Describe] With 1 argument(s)', `[NAPI-UTILS] [probe/Describe] #0: IsString ${typeCode(b, 4)} = "a"`]),
+  ],
 ];
 
 for (const build of spineBuilds()) {
   test(`descriptions (${build.name})`, async (t) => {
-    const outcomes = probeTable(build, cases.map(([, scenario]) => scenario));
-    await eachCase(t, outcomes, cases, ([title]) => title, (r, [, , expected]) => {
-      assert.strictEqual(r.calls, expected(build));
-      assert.strictEqual(r.failure, null);
-    });
+    const outcomes = probeTable(
+      build,
+      cases.map(([, scenario]) => scenario),
+    );
+    await eachCase(
+      t,
+      outcomes,
+      cases,
+      ([title]) => title,
+      (r, [, , expected]) => {
+        assert.strictEqual(r.calls, expected(build));
+        assert.strictEqual(r.failure, null);
+      },
+    );
   });
 }

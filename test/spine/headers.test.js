@@ -23,11 +23,21 @@ const COMPILERS = ['g++', 'clang++', 'x86_64-w64-mingw32-g++-posix'].filter(avai
 
 // The definitions cmake/NodeApi.cmake gives every target.
 const baseFlags = (version) => [
-  '-std=c++17', '-fsyntax-only', '-Wall', '-Wextra', '-Werror',
-  `-DNAPI_UTILS_VERSION=${version}`, '-DNAPI_VERSION=8', '-DNODE_ADDON_API_CPP_EXCEPTIONS', '-DNODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS',
-  '-I', UTILS,
-  '-isystem', path.join(NODE_MODULES, 'node-api-headers', 'include'),
-  '-isystem', path.join(NODE_MODULES, 'node-addon-api'),
+  '-std=c++17',
+  '-fsyntax-only',
+  '-Wall',
+  '-Wextra',
+  '-Werror',
+  `-DNAPI_UTILS_VERSION=${version}`,
+  '-DNAPI_VERSION=8',
+  '-DNODE_ADDON_API_CPP_EXCEPTIONS',
+  '-DNODE_API_SWALLOW_UNTHROWABLE_EXCEPTIONS',
+  '-I',
+  UTILS,
+  '-isystem',
+  path.join(NODE_MODULES, 'node-api-headers', 'include'),
+  '-isystem',
+  path.join(NODE_MODULES, 'node-addon-api'),
 ];
 
 // Code that uses a header's macros, so that what they expand to is checked
@@ -68,9 +78,14 @@ function objcFlags(cc) {
     const done = spawnSync('gnustep-config', ['--objc-flags'], { encoding: 'utf8' });
     // Its include paths become system ones (its own warnings are not ours);
     // no dependency files are written.
-    gnustepFlags = done.error || done.status !== 0 ? null : done.stdout.trim().split(/\s+/)
-      .filter((f) => f && !['-MMD', '-MP', '-I.'].includes(f))
-      .flatMap((f) => (f.startsWith('-I') ? ['-isystem', f.slice(2)] : [f]));
+    gnustepFlags =
+      done.error || done.status !== 0
+        ? null
+        : done.stdout
+            .trim()
+            .split(/\s+/)
+            .filter((f) => f && !['-MMD', '-MP', '-I.'].includes(f))
+            .flatMap((f) => (f.startsWith('-I') ? ['-isystem', f.slice(2)] : [f]));
   }
   if (!gnustepFlags || cc !== 'clang++') return gnustepFlags;
   const gccInclude = spawnSync('gcc', ['-print-file-name=include'], { encoding: 'utf8' }).stdout.trim();
@@ -125,10 +140,12 @@ for (const cc of COMPILERS) {
       for (const version of [3, 2]) {
         // The Windows deliverable is version 3 only.
         if (windows && version === 2) continue;
-        pending.push(t.test(`${header} (v${version})`, async () => {
-          const flags = objc ? [...baseFlags(version), ...objcFlags(cc)] : baseFlags(version);
-          assert.strictEqual(await compile(cc, unit(header), flags, objc ? 'objective-c++' : 'c++'), '');
-        }));
+        pending.push(
+          t.test(`${header} (v${version})`, async () => {
+            const flags = objc ? [...baseFlags(version), ...objcFlags(cc)] : baseFlags(version);
+            assert.strictEqual(await compile(cc, unit(header), flags, objc ? 'objective-c++' : 'c++'), '');
+          }),
+        );
       }
     }
     await Promise.all(pending);
@@ -139,8 +156,9 @@ for (const cc of COMPILERS) {
   // read and write, in the headers and in the library's own sources.
   test(`the switch survives a _DEBUG macro (${cc})`, { concurrency: CONCURRENCY }, async (t) => {
     const flags = [...baseFlags(3), '-D_DEBUG=1'];
-    const pending = [t.test('napi_utils.h', async () => {
-      const code = `#include "napi_utils.h"
+    const pending = [
+      t.test('napi_utils.h', async () => {
+        const code = `#include "napi_utils.h"
 #include <type_traits>
 static_assert(std::is_same<decltype(_DEBUG), bool>::value, "_DEBUG is the switch");
 #ifndef _DEBUG
@@ -149,12 +167,15 @@ static_assert(std::is_same<decltype(_DEBUG), bool>::value, "_DEBUG is the switch
 bool* where = &_DEBUG;
 void turnOn() { _DEBUG = true; }
 `;
-      assert.strictEqual(await compile(cc, code, flags), '');
-    })];
+        assert.strictEqual(await compile(cc, code, flags), '');
+      }),
+    ];
     for (const source of fs.readdirSync(UTILS).filter((f) => f.endsWith('.cpp'))) {
-      pending.push(t.test(source, async () => {
-        assert.strictEqual(await compile(cc, fs.readFileSync(path.join(UTILS, source), 'utf8'), flags), '');
-      }));
+      pending.push(
+        t.test(source, async () => {
+          assert.strictEqual(await compile(cc, fs.readFileSync(path.join(UTILS, source), 'utf8'), flags), '');
+        }),
+      );
     }
     await Promise.all(pending);
   });
@@ -249,7 +270,7 @@ test('the registration exports the reload entry on macOS only', { skip: COMPILER
     // Without a C++ library for the target the case cannot be compiled
     // here: it says so instead of passing.
     const probe = await compile('clang++', '#include <string>\n', [...targetFlags(target), '-std=c++17', '-fsyntax-only']);
-    const hint = process.platform !== 'darwin' && target.startsWith('arm64-apple') ? ' (off macOS: Debian\'s libc6-dev-arm64-cross)' : '';
+    const hint = process.platform !== 'darwin' && target.startsWith('arm64-apple') ? " (off macOS: Debian's libc6-dev-arm64-cross)" : '';
     const skip = !!probe && `no C++ library headers for ${target} on this machine${hint}: ${probe.split('\n').find((l) => /error/.test(l)) || probe}`;
     await t.test(`${target}: ${exported ? 'exported' : 'not exported'}`, { skip }, async () => {
       const object = `${tempFile('reload-entry')}.o`;

@@ -12,22 +12,34 @@ const revoked = '(() => { const p = Proxy.revocable({ key: 1 }, {}); p.revoke();
 
 // [call source, returned, output after start-up ({N} is a type code)]
 const cases = [
-  [`ReadNumberProperty(new Proxy({}, { has() { throw new Error('has trap'); } }))`, null,
-    ['[NAPI-UTILS] Got Exception in probe/ReadNumberProperty: has trap']],
-  [`ReadNumberProperty(new Proxy({ key: 1 }, { get() { throw new Error('get trap'); } }))`, null,
-    ['[NAPI-UTILS] Got Exception in probe/ReadNumberProperty: get trap']],
-  [`ReadStringProperty({ get key() { throw new RangeError('getter'); } })`, null,
-    ['[NAPI-UTILS] Got Exception in probe/ReadStringProperty: getter']],
-  [`ReadBooleanProperty(${revoked})`, null,
-    ["[NAPI-UTILS] Got Exception in probe/ReadBooleanProperty: Cannot perform 'has' on a proxy that has been revoked"]],
-  [`ReadNumber(${revoked})`, 0,
-    ['[NAPI-UTILS] [probe/ReadNumber] Value to convert: IsObject {6}', '[NAPI-UTILS] [probe/ReadNumber] ERROR: Not a number (use 0 instead)']],
-  ['ReadNumber({ valueOf() { throw new Error("coerced"); } })', 0,
-    ['[NAPI-UTILS] [probe/ReadNumber] Value to convert: IsObject {6}', '[NAPI-UTILS] [probe/ReadNumber] ERROR: Not a number (use 0 instead)']],
-  ['ReadString(2n ** 200n)', '',
-    ['[NAPI-UTILS] [probe/ReadString] Value to convert: type 9', '[NAPI-UTILS] [probe/ReadString] ERROR: Not a string (use "" instead)']],
-  ['ReadBoolean(Symbol.iterator)', false,
-    ['[NAPI-UTILS] [probe/ReadBoolean] Value to convert: IsSymbol {5}', '[NAPI-UTILS] [probe/ReadBoolean] ERROR: Not a boolean (use false instead)']],
+  [`ReadNumberProperty(new Proxy({}, { has() { throw new Error('has trap'); } }))`, null, ['[NAPI-UTILS] Got Exception in probe/ReadNumberProperty: has trap']],
+  [
+    `ReadNumberProperty(new Proxy({ key: 1 }, { get() { throw new Error('get trap'); } }))`,
+    null,
+    ['[NAPI-UTILS] Got Exception in probe/ReadNumberProperty: get trap'],
+  ],
+  [`ReadStringProperty({ get key() { throw new RangeError('getter'); } })`, null, ['[NAPI-UTILS] Got Exception in probe/ReadStringProperty: getter']],
+  [`ReadBooleanProperty(${revoked})`, null, ["[NAPI-UTILS] Got Exception in probe/ReadBooleanProperty: Cannot perform 'has' on a proxy that has been revoked"]],
+  [
+    `ReadNumber(${revoked})`,
+    0,
+    ['[NAPI-UTILS] [probe/ReadNumber] Value to convert: IsObject {6}', '[NAPI-UTILS] [probe/ReadNumber] ERROR: Not a number (use 0 instead)'],
+  ],
+  [
+    'ReadNumber({ valueOf() { throw new Error("coerced"); } })',
+    0,
+    ['[NAPI-UTILS] [probe/ReadNumber] Value to convert: IsObject {6}', '[NAPI-UTILS] [probe/ReadNumber] ERROR: Not a number (use 0 instead)'],
+  ],
+  [
+    'ReadString(2n ** 200n)',
+    '',
+    ['[NAPI-UTILS] [probe/ReadString] Value to convert: type 9', '[NAPI-UTILS] [probe/ReadString] ERROR: Not a string (use "" instead)'],
+  ],
+  [
+    'ReadBoolean(Symbol.iterator)',
+    false,
+    ['[NAPI-UTILS] [probe/ReadBoolean] Value to convert: IsSymbol {5}', '[NAPI-UTILS] [probe/ReadBoolean] ERROR: Not a boolean (use false instead)'],
+  ],
   ['ReadStringProperty(Object.create(null))', '', []],
 ];
 
@@ -39,13 +51,22 @@ const dumped = `(addon, record) => {
 const dumpedLines = (build) => {
   const id = '[NAPI-UTILS] [probe/ReadNumberProperty]';
   return [
-    '', `${id} Calling method: "ReadNumberProperty"`, `${id} With 4 argument(s)`,
-    `${id} #0: IsObject ${typeCode(build, 6)}`, `${id} #1: IsObject ${typeCode(build, 6)}`,
-    `${id} #2: type 9`, `${id} #3: IsSymbol ${typeCode(build, 5)}`,
+    '',
+    `${id} Calling method: "ReadNumberProperty"`,
+    `${id} With 4 argument(s)`,
+    `${id} #0: IsObject ${typeCode(build, 6)}`,
+    `${id} #1: IsObject ${typeCode(build, 6)}`,
+    `${id} #2: type 9`,
+    `${id} #3: IsSymbol ${typeCode(build, 5)}`,
     '[NAPI-UTILS] Got Exception in probe/ReadNumberProperty: has trap',
-    `${id} returns null (exception)`, '',
-    '', '[NAPI-UTILS] [probe/Id] Calling method: "Id"', '[NAPI-UTILS] [probe/Id] With no argument',
-    '[NAPI-UTILS] [probe/Id] returns string: "probe/Id"', '', '',
+    `${id} returns null (exception)`,
+    '',
+    '',
+    '[NAPI-UTILS] [probe/Id] Calling method: "Id"',
+    '[NAPI-UTILS] [probe/Id] With no argument',
+    '[NAPI-UTILS] [probe/Id] returns string: "probe/Id"',
+    '',
+    '',
   ].join('\n');
 };
 
@@ -57,12 +78,21 @@ const huge = `(addon, record) => { const s = "\\u00e9".repeat(${HUGE}); const go
 
 for (const build of spineBuilds()) {
   test(`hostile values (${build.name})`, async (t) => {
-    const outcomes = probeTable(build, cases.map(([call]) => `(addon, record) => { record(addon.${call}); record(addon.Id()); }`));
-    await eachCase(t, outcomes, cases, ([call]) => call, (r, [, returned, out]) => {
-      assert.strictEqual(r.calls, out.map((l) => `${withTypeCodes(build.version, l)}\n`).join(''));
-      assert.deepStrictEqual(r.results, [returned, 'probe/Id']);
-      assert.strictEqual(r.failure, null);
-    });
+    const outcomes = probeTable(
+      build,
+      cases.map(([call]) => `(addon, record) => { record(addon.${call}); record(addon.Id()); }`),
+    );
+    await eachCase(
+      t,
+      outcomes,
+      cases,
+      ([call]) => call,
+      (r, [, returned, out]) => {
+        assert.strictEqual(r.calls, out.map((l) => `${withTypeCodes(build.version, l)}\n`).join(''));
+        assert.deepStrictEqual(r.results, [returned, 'probe/Id']);
+        assert.strictEqual(r.failure, null);
+      },
+    );
   });
 
   test(`hostile values under diagnostics (${build.name})`, async (t) => {

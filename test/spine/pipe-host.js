@@ -27,11 +27,15 @@ body(workerData.addons.map((p) => require(p)), workerData.index);
 `;
 
 function round() {
-  const ended = Array.from({ length: plan.workers }, (_, i) => new Promise((resolve, reject) => {
-    const worker = new Worker(WORKER, { eval: true, workerData: { addons: plan.addons, body: plan.body, index: i + 1 } });
-    worker.on('error', reject);
-    worker.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`worker ${i + 1} ended with ${code}`))));
-  }));
+  const ended = Array.from(
+    { length: plan.workers },
+    (_, i) =>
+      new Promise((resolve, reject) => {
+        const worker = new Worker(WORKER, { eval: true, workerData: { addons: plan.addons, body: plan.body, index: i + 1 } });
+        worker.on('error', reject);
+        worker.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`worker ${i + 1} ended with ${code}`))));
+      }),
+  );
   for (let i = 0; i < (plan.hostLines || 0); i++) console.log(`host: line ${i}`);
   return Promise.all(ended);
 }

@@ -25,8 +25,11 @@ function runOnPipe(build, kind, plan) {
   // itself runs without the sanitizer runtimes.
   const hostEnv = Object.entries(env).map(([k, v]) => `${k}=${v}`);
   try {
-    const done = spawnSync('python3', [READER, kind, out, stats, '--', 'env', '-i', `PATH=${process.env.PATH}`, ...hostEnv, process.execPath, HOST],
-      { env: { PATH: process.env.PATH }, encoding: 'utf8', maxBuffer: 64 << 20 });
+    const done = spawnSync('python3', [READER, kind, out, stats, '--', 'env', '-i', `PATH=${process.env.PATH}`, ...hostEnv, process.execPath, HOST], {
+      env: { PATH: process.env.PATH },
+      encoding: 'utf8',
+      maxBuffer: 64 << 20,
+    });
     if (done.error) throw done.error;
     assert.strictEqual(done.status, 0, `the reader failed: ${done.stderr}`);
     return { stdout: fs.readFileSync(out, 'utf8'), ...JSON.parse(fs.readFileSync(stats, 'utf8')), stderr: done.stderr };
@@ -38,14 +41,18 @@ function runOnPipe(build, kind, plan) {
 
 // The lines of one framed call under DEBUG=napi.
 const prefix = (addon, fn) => `[NAPI-UTILS] [${addon}/${fn}] `;
-const callLines = (build, addon, fn, arg, result) => ['', ...[
-  `Calling method: "${fn}"`,
-  'With 1 argument(s)',
-  `#0: ${arg.describe(build)}`,
-  `Retrieving argument #0 (${arg.expected} expected)`,
-  arg.got,
-  `returns ${result}`,
-].map((l) => prefix(addon, fn) + l), ''];
+const callLines = (build, addon, fn, arg, result) => [
+  '',
+  ...[
+    `Calling method: "${fn}"`,
+    'With 1 argument(s)',
+    `#0: ${arg.describe(build)}`,
+    `Retrieving argument #0 (${arg.expected} expected)`,
+    arg.got,
+    `returns ${result}`,
+  ].map((l) => prefix(addon, fn) + l),
+  '',
+];
 
 // The probe echoes a text that names its thread and call (w<thread>c<call>),
 // padded to `pad` characters: a long one makes lines longer than a pipe's
@@ -55,18 +62,35 @@ const echo = (pad) => ({
   call: `addons[ADDON].ReturnString('w' + index + 'c' + i + '${'x'.repeat(pad)}')`,
   lines: (build, t, i) => {
     const text = `w${t}c${i}${'x'.repeat(pad)}`;
-    return callLines(build, 'probe', 'ReturnString', {
-      describe: (b) => `IsString ${typeCode(b.version, 4)} = "${text}"`, expected: 'string', got: `Got string  => "${text}"`,
-    }, `string: "${text}"`);
+    return callLines(
+      build,
+      'probe',
+      'ReturnString',
+      {
+        describe: (b) => `IsString ${typeCode(b.version, 4)} = "${text}"`,
+        expected: 'string',
+        got: `Got string  => "${text}"`,
+      },
+      `string: "${text}"`,
+    );
   },
 });
 // pomerine's export, on a process id that does not exist: nothing changes.
 const priority = {
   addon: 'pomerine',
   call: `addons[ADDON].SetPriority(${MISSING_PID})`,
-  lines: (build) => callLines(build, 'pomerine', 'SetPriority', {
-    describe: (b) => `IsNumber ${typeCode(b.version, 3)} = ${MISSING_PID}`, expected: 'number', got: `Got Number => ${MISSING_PID}`,
-  }, 'string: "getpriority ERROR: No such process"'),
+  lines: (build) =>
+    callLines(
+      build,
+      'pomerine',
+      'SetPriority',
+      {
+        describe: (b) => `IsNumber ${typeCode(b.version, 3)} = ${MISSING_PID}`,
+        expected: 'number',
+        got: `Got Number => ${MISSING_PID}`,
+      },
+      'string: "getpriority ERROR: No such process"',
+    ),
 };
 
 // A plan whose calling threads each make `calls` calls of every subject.
@@ -76,7 +100,10 @@ function planOf(build, { subjects, calls, main, workers = 0, rounds = 1, hostLin
   return {
     addons: names.map((n) => path.join(build.dir, `${n}.node`)),
     body: `(addons, index) => { for (let i = 0; i < ${calls}; i++) { ${steps}; } }`,
-    main, workers, rounds, hostLines,
+    main,
+    workers,
+    rounds,
+    hostLines,
   };
 }
 
@@ -126,9 +153,16 @@ function checkOnPipe(build, kind, spec) {
   // Each thread's lines of the echo in that thread's order; the host's too.
   for (const [t, own] of want.perThread) {
     const tagged = own.filter((l) => thread(l) === String(t));
-    assert.deepStrictEqual(rest.filter((l) => thread(l) === String(t)), tagged, `thread ${t}`);
+    assert.deepStrictEqual(
+      rest.filter((l) => thread(l) === String(t)),
+      tagged,
+      `thread ${t}`,
+    );
   }
-  assert.deepStrictEqual(rest.filter((l) => l.startsWith('host: ')), want.host);
+  assert.deepStrictEqual(
+    rest.filter((l) => l.startsWith('host: ')),
+    want.host,
+  );
 }
 
 // A reader that goes away once the pipe is full: the writer stops waiting

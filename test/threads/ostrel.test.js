@@ -17,17 +17,27 @@ const KEY = `Software\\OstrelThreads-${process.pid}`;
 
 // Each worker on a key of its own below KEY; the refused worker's key exists,
 // so a write that went ahead would land there.
-const refused = new Function('addon', 'require', 'index', `
+const refused = new Function(
+  'addon',
+  'require',
+  'index',
+  `
   const key = ${JSON.stringify(KEY)} + '\\\\W' + index;
   addon.CreateRegistryKey(${HKCU}, key, 0);
   const answers = Array.from({ length: ${CALLS} }, () => addon.SetRegistryKeyValue(${HKCU}, key, 0, 5, 'v', 1));
-  return [...answers, addon.GetRegistryKeyValues(${HKCU}, key, 0)];`);
-const valid = new Function('addon', 'require', 'index', `
+  return [...answers, addon.GetRegistryKeyValues(${HKCU}, key, 0)];`,
+);
+const valid = new Function(
+  'addon',
+  'require',
+  'index',
+  `
   const key = ${JSON.stringify(KEY)} + '\\\\W' + index;
   addon.CreateRegistryKey(${HKCU}, key, 0);
   const answers = Array.from({ length: ${CALLS} }, (_, i) =>
     [addon.SetRegistryKeyValue(${HKCU}, key, 0, 'n', 'v' + index + '-' + i, 1), addon.GetRegistryKeyValues(${HKCU}, key, 0)]).flat();
-  return [...answers, addon.GetRegistryKeyValues(${HKCU}, key, 0)];`);
+  return [...answers, addon.GetRegistryKeyValues(${HKCU}, key, 0)];`,
+);
 const once = (addon) => [addon.IsRegistryKeyExists(0x80000001, 'Software', 0)];
 // node.exe initialises COM on none of its threads: the jump list answers
 // false on a worker as on the main thread, with the failure line of
@@ -35,19 +45,27 @@ const once = (addon) => [addon.IsRegistryKeyExists(0x80000001, 'Software', 0)];
 const jumpList = (addon) => [addon.SetJumpListToWindow([{ title: 'T', program: 'C:\\x.exe' }], 'Ostrel.Threads.Test')];
 
 const REFUSED_ANSWER = readerText('SetRegistryKeyValue', 'string');
-const validAnswers = (index) => [
-  ...Array.from({ length: CALLS }, (_, i) => [undefined, { n: `v${index}-${i}` }]).flat(),
-  { n: `v${index}-${CALLS - 1}` },
-];
+const validAnswers = (index) => [...Array.from({ length: CALLS }, (_, i) => [undefined, { n: `v${index}-${i}` }]).flat(), { n: `v${index}-${CALLS - 1}` }];
 
 // [row, plan, answers of each worker in plan order, the host's output]
 const ROWS = [
-  ['SetRegistryKeyValue refused on one worker while three write', { workers: [{ body: refused, count: 1 }, { body: valid, count: 3 }] },
-    [[...Array(CALLS).fill(REFUSED_ANSWER), {}], validAnswers(1), validAnswers(2), validAnswers(3)]],
-  ['IsRegistryKeyExists, load, call and exit of a worker, ten times', { workers: [{ body: once, count: 1 }], rounds: 10 },
-    Array(10).fill([true])],
-  ['SetJumpListToWindow on a worker, where COM is not initialised', { workers: [{ body: jumpList, count: 1 }] },
-    [[false]], 'CreateJumpList returned error -2147221008'],
+  [
+    'SetRegistryKeyValue refused on one worker while three write',
+    {
+      workers: [
+        { body: refused, count: 1 },
+        { body: valid, count: 3 },
+      ],
+    },
+    [[...Array(CALLS).fill(REFUSED_ANSWER), {}], validAnswers(1), validAnswers(2), validAnswers(3)],
+  ],
+  ['IsRegistryKeyExists, load, call and exit of a worker, ten times', { workers: [{ body: once, count: 1 }], rounds: 10 }, Array(10).fill([true])],
+  [
+    'SetJumpListToWindow on a worker, where COM is not initialised',
+    { workers: [{ body: jumpList, count: 1 }] },
+    [[false]],
+    'CreateJumpList returned error -2147221008',
+  ],
 ];
 
 describe('ostrel on worker threads', lane, () => {
@@ -74,12 +92,24 @@ const flat = Array(CYCLES).fill(0);
 const CYCLE_ROWS = [
   ['load and end, the worker the only holder', { body: (require) => require(process.env.ADDON), workers: 1 }, flat],
   ['load, call and end', { body: (require) => require(process.env.ADDON).IsRegistryKeyExists(0x80000001, 'Software', 0), workers: 1 }, flat],
-  ['load, a call that throws (a NUL in the path), end', { body: (require) => require(process.env.ADDON).IsRegistryKeyExists(0x80000001, 'a\0b', 0), workers: 1 }, flat],
+  [
+    'load, a call that throws (a NUL in the path), end',
+    { body: (require) => require(process.env.ADDON).IsRegistryKeyExists(0x80000001, 'a\0b', 0), workers: 1 },
+    flat,
+  ],
   ['four workers at once each round', { body: (require) => require(process.env.ADDON).GetSubkeys(0x80000001, ''), workers: 4 }, flat],
   // Each worker's end is a thread end of a loaded DLL here.
-  ['the main thread holds the addon as well', { body: (require) => require(process.env.ADDON).IsRegistryKeyExists(0x80000001, 'Software', 0), workers: 1, main: true }, flat],
+  [
+    'the main thread holds the addon as well',
+    { body: (require) => require(process.env.ADDON).IsRegistryKeyExists(0x80000001, 'Software', 0), workers: 1, main: true },
+    flat,
+  ],
   // The witness: a worker that keeps one key open each round.
-  ['control: a worker that leaks one key handle', { body: (require) => require(process.env.PROBE).Leak(0x80000001, 'Software'), workers: 1 }, Array.from({ length: CYCLES }, (_, i) => i + 1)],
+  [
+    'control: a worker that leaks one key handle',
+    { body: (require) => require(process.env.PROBE).Leak(0x80000001, 'Software'), workers: 1 },
+    Array.from({ length: CYCLES }, (_, i) => i + 1),
+  ],
 ];
 
 // Each load also cost the host a TLS index, which no handle count shows:
@@ -91,8 +121,12 @@ const CHURN = Number(process.env.OSTREL_CHURN_ROUNDS) || 0;
 
 describe('ostrel: a host that runs short workers stays flat', lane, () => {
   const rows = [...CYCLE_ROWS.map(([name, plan, growth]) => [name, { ...plan, rounds: CYCLES }, growth])];
-  rows.push([`churn: ${CHURN || 'OSTREL_CHURN_ROUNDS'} workers one after another`, { ...CYCLE_ROWS[1][1], rounds: CHURN }, Array(CHURN).fill(0),
-    { skip: CHURN ? false : 'asked for by OSTREL_CHURN_ROUNDS' }]);
+  rows.push([
+    `churn: ${CHURN || 'OSTREL_CHURN_ROUNDS'} workers one after another`,
+    { ...CYCLE_ROWS[1][1], rounds: CHURN },
+    Array(CHURN).fill(0),
+    { skip: CHURN ? false : 'asked for by OSTREL_CHURN_ROUNDS' },
+  ]);
   for (const [name, plan, growth, options = {}] of rows) {
     it(name, options, () => {
       const h = host();

@@ -18,16 +18,33 @@ const bad = new Function('addon', `return Array.from({ length: ${CALLS} }, () =>
 const once = (addon) => [addon.SetPriority(2 ** 22 + 17)];
 
 const OWN_THREAD = isRoot ? ['0 -> -20', ...Array(CALLS - 1).fill('-20')] : Array(CALLS).fill('setpriority ERROR: Permission denied');
-const badLines = (version) => [`[NAPI-UTILS] [pomerine/SetPriority] Value to convert: IsString (${version === 3 ? 'type 4' : '4'}) = "x"`,
-  '[NAPI-UTILS] [pomerine/SetPriority] ERROR: Not a number (use 0 instead)'];
+const badLines = (version) => [
+  `[NAPI-UTILS] [pomerine/SetPriority] Value to convert: IsString (${version === 3 ? 'type 4' : '4'}) = "x"`,
+  '[NAPI-UTILS] [pomerine/SetPriority] ERROR: Not a number (use 0 instead)',
+];
 
 // [row, plan, answers of each worker in plan order, output lines (a multiset)]
 const ROWS = [
-  ['SetPriority, 2 good and 2 bad workers at once', { workers: [{ body: good, count: 2 }, { body: bad, count: 2 }] },
+  [
+    'SetPriority, 2 good and 2 bad workers at once',
+    {
+      workers: [
+        { body: good, count: 2 },
+        { body: bad, count: 2 },
+      ],
+    },
     [...Array(2).fill(Array(CALLS).fill('getpriority ERROR: No such process')), OWN_THREAD, OWN_THREAD],
-    (version) => Array(2 * CALLS).fill(badLines(version)).flat()],
-  ['SetPriority, load, call and exit of a worker, ten times', { workers: [{ body: once, count: 1 }], rounds: 10 },
-    Array(10).fill(["getpriority ERROR: No such process"]), () => []],
+    (version) =>
+      Array(2 * CALLS)
+        .fill(badLines(version))
+        .flat(),
+  ],
+  [
+    'SetPriority, load, call and exit of a worker, ten times',
+    { workers: [{ body: once, count: 1 }], rounds: 10 },
+    Array(10).fill(['getpriority ERROR: No such process']),
+    () => [],
+  ],
 ];
 
 for (const build of threadBuilds()) {

@@ -19,14 +19,23 @@ const once = (addon) => [addon.GetQuietude()];
 
 // [row, plan, answers of each worker in plan order]
 const ROWS = [
-  ['GetQuietude, 4 workers at once', { workers: [{ body: plain, count: 2 }, { body: stray, count: 2 }] },
-    Array(4).fill(Array(CALLS).fill(true))],
-  ['GetQuietude, load, call and exit of a worker, ten times', { workers: [{ body: once, count: 1 }], rounds: 10 },
-    Array(10).fill([true])],
+  [
+    'GetQuietude, 4 workers at once',
+    {
+      workers: [
+        { body: plain, count: 2 },
+        { body: stray, count: 2 },
+      ],
+    },
+    Array(4).fill(Array(CALLS).fill(true)),
+  ],
+  ['GetQuietude, load, call and exit of a worker, ten times', { workers: [{ body: once, count: 1 }], rounds: 10 }, Array(10).fill([true])],
 ];
 
 let home;
-before(() => { home = h.makeHome(h.samples['on by assertion']); });
+before(() => {
+  home = h.makeHome(h.samples['on by assertion']);
+});
 after(() => h.removeHome(home));
 
 describe('quietude on worker threads', onlyOn('gnustep', 'steers the macOS version through the stand-in'), () => {

@@ -16,12 +16,20 @@ const { onlyOn } = require('../lanes');
 
 const CALLS = 40;
 // Each worker captures into its own file, CALLS times; a bad x reads as 0.
-const good = new Function('addon', 'require', 'index',
+const good = new Function(
+  'addon',
+  'require',
+  'index',
   `const f = require('path').join(process.env.DIR, 'w' + index + '.png');
-   return Array.from({ length: ${CALLS} }, () => addon.Capture(0, 0, 8, 6, f));`);
-const bad = new Function('addon', 'require', 'index',
+   return Array.from({ length: ${CALLS} }, () => addon.Capture(0, 0, 8, 6, f));`,
+);
+const bad = new Function(
+  'addon',
+  'require',
+  'index',
   `const f = require('path').join(process.env.DIR, 'w' + index + '.png');
-   return Array.from({ length: ${CALLS} }, () => addon.Capture('x', 0, 4, 3, f));`);
+   return Array.from({ length: ${CALLS} }, () => addon.Capture('x', 0, 4, 3, f));`,
+);
 const once = (addon, require, index) => [addon.Capture(0, 0, 2, 2, require('path').join(process.env.DIR, `w${index}.png`))];
 
 const readerLines = (version) => [
@@ -33,12 +41,16 @@ const readerLines = (version) => [
 // main thread changes HOME (which the X connection's authority file is found
 // by) until every worker is done.
 const HOME_WORKERS = 12;
-const homeWorker = new Function('addon', 'require', 'index',
+const homeWorker = new Function(
+  'addon',
+  'require',
+  'index',
   `const { join } = require('path');
    const f = join(process.env.DIR, 'w' + index + '.png');
    const answers = Array.from({ length: ${CALLS} }, () => addon.Capture(0, 0, 8, 6, f));
    require('fs').writeFileSync(join(process.env.DIR, 'done-' + index), '');
-   return answers;`);
+   return answers;`,
+);
 const changingHome = (addon, require, index) => {
   const fs = require('fs');
   const { join } = require('path');
@@ -53,13 +65,31 @@ const changingHome = (addon, require, index) => {
 
 // [row, plan, [width, height] of each worker's file, output lines of one bad call, bad calls]
 const ROWS = [
-  ['Capture, 2 good and 2 bad workers at once', { workers: [{ body: good, count: 2 }, { body: bad, count: 2 }] },
-    [[8, 6], [8, 6], [4, 3], [4, 3]], readerLines, 2 * CALLS],
-  ['Capture, load, call and exit of a worker, ten times', { workers: [{ body: once, count: 1 }], rounds: 10 },
-    [[2, 2]], readerLines, 0],
-  [`Capture on ${HOME_WORKERS} workers at once while the main thread changes HOME`,
+  [
+    'Capture, 2 good and 2 bad workers at once',
+    {
+      workers: [
+        { body: good, count: 2 },
+        { body: bad, count: 2 },
+      ],
+    },
+    [
+      [8, 6],
+      [8, 6],
+      [4, 3],
+      [4, 3],
+    ],
+    readerLines,
+    2 * CALLS,
+  ],
+  ['Capture, load, call and exit of a worker, ten times', { workers: [{ body: once, count: 1 }], rounds: 10 }, [[2, 2]], readerLines, 0],
+  [
+    `Capture on ${HOME_WORKERS} workers at once while the main thread changes HOME`,
     { workers: [{ body: homeWorker, count: HOME_WORKERS }], main: changingHome },
-    Array(HOME_WORKERS).fill([8, 6]), readerLines, 0],
+    Array(HOME_WORKERS).fill([8, 6]),
+    readerLines,
+    0,
+  ],
 ];
 
 // Captures into a missing directory until DONE appears (the answers must
@@ -78,7 +108,10 @@ const looping = (addon, require, index) => {
 };
 const KILLS = 6;
 
-const size = (file) => { const png = decodePng(fs.readFileSync(file)); return [png.width, png.height]; };
+const size = (file) => {
+  const png = decodePng(fs.readFileSync(file));
+  return [png.width, png.height];
+};
 
 let work;
 let server;
@@ -91,7 +124,7 @@ after(() => {
   fs.rmSync(work, { recursive: true, force: true });
 });
 
-describe('screenshot on worker threads', onlyOn('gnustep', 'runs on the suite\'s own Xvfb'), () => {
+describe('screenshot on worker threads', onlyOn('gnustep', "runs on the suite's own Xvfb"), () => {
   for (const build of threadBuilds()) {
     const addon = path.join(build.dir, 'screenshot.node');
     for (const [name, plan, sizes, lines, badCalls] of ROWS) {
@@ -99,8 +132,15 @@ describe('screenshot on worker threads', onlyOn('gnustep', 'runs on the suite\'s
         const dir = fs.mkdtempSync(path.join(work, 'run-'));
         const r = runWorkers({ addon, plan, env: build.env({ DISPLAY: server.display, DIR: dir }) });
         assertCleanExit(assert, r);
-        for (const answers of r.results) assert.ok(answers.every((a) => a === null), JSON.stringify(answers));
-        assert.deepStrictEqual(sizes.map((_, i) => size(path.join(dir, `w${i}.png`))), sizes);
+        for (const answers of r.results)
+          assert.ok(
+            answers.every((a) => a === null),
+            JSON.stringify(answers),
+          );
+        assert.deepStrictEqual(
+          sizes.map((_, i) => size(path.join(dir, `w${i}.png`))),
+          sizes,
+        );
         assert.deepStrictEqual(r.stdout.split('\n').filter(Boolean).sort(), Array(badCalls).fill(lines(build.version)).flat().sort());
       });
     }

@@ -16,14 +16,22 @@ const { threadBuilds } = require('./builds');
 // Good calls answer their own argument; bad ones the error line naming
 // their own export. (Sent to the workers as source: no outer names.)
 const ROLES = {
-  good: (i) => [['FrameEcho', [i], i], ['ErrorAsText', [i + 1], i + 1]],
+  good: (i) => [
+    ['FrameEcho', [i], i],
+    ['ErrorAsText', [i + 1], i + 1],
+  ],
   bad: () => [
     ['ErrorAsText', ['a'], '[NAPI-UTILS] [probe/ErrorAsText] ERROR: Not a number (use 0 instead)'],
     ['TwoErrors', ['a', 2], '[NAPI-UTILS] [probe/TwoErrors] ERROR: Not a string (use "" instead)'],
   ],
-  mixed: (i) => [['FrameEcho', [i], i], ['TwoErrors', ['a', 2], '[NAPI-UTILS] [probe/TwoErrors] ERROR: Not a string (use "" instead)']],
+  mixed: (i) => [
+    ['FrameEcho', [i], i],
+    ['TwoErrors', ['a', 2], '[NAPI-UTILS] [probe/TwoErrors] ERROR: Not a string (use "" instead)'],
+  ],
 };
-const ROLES_SOURCE = `{ ${Object.entries(ROLES).map(([k, f]) => `${k}: ${f}`).join(', ')} }`;
+const ROLES_SOURCE = `{ ${Object.entries(ROLES)
+  .map(([k, f]) => `${k}: ${f}`)
+  .join(', ')} }`;
 
 // The lines one call prints (the single-thread expectations of the spine
 // suites), as a list.
@@ -54,8 +62,16 @@ function loadLines(build, debug) {
 function initLines(build, debug, exportNames) {
   return [
     ...(debug && build.version === 3 ? [`[NAPI-UTILS] DEBUG=${debug}`] : []),
-    ...(debug ? ['', `[NAPI-UTILS] Version ${build.version}`, '[NAPI-UTILS] Initializing module: "probe"',
-      ...exportNames.map((n) => `[NAPI-UTILS] Exporting function: "${n}"`), '[NAPI-UTILS] Done', ''] : []),
+    ...(debug
+      ? [
+          '',
+          `[NAPI-UTILS] Version ${build.version}`,
+          '[NAPI-UTILS] Initializing module: "probe"',
+          ...exportNames.map((n) => `[NAPI-UTILS] Exporting function: "${n}"`),
+          '[NAPI-UTILS] Done',
+          '',
+        ]
+      : []),
   ];
 }
 
@@ -146,7 +162,12 @@ for (const build of threadBuilds()) {
         const plan = { addon, calls, roles, batches, source: ROLES_SOURCE };
         // (The host gives the child a file for standard output, which
         // keeps every line while workers run.)
-        const r = runScenario({ addon: mainFirst ? addon : undefined, scenario, env: build.env({ DEBUG: debug, THREAD_PLAN: JSON.stringify(plan) }), timeout: 300000 });
+        const r = runScenario({
+          addon: mainFirst ? addon : undefined,
+          scenario,
+          env: build.env({ DEBUG: debug, THREAD_PLAN: JSON.stringify(plan) }),
+          timeout: 300000,
+        });
         assert.strictEqual(r.failure, null, r.stderr);
         assert.strictEqual(r.status, 0, r.stderr);
         const reports = mainFirst ? r.results.slice(1) : r.results;
@@ -244,7 +265,7 @@ function loadScenario(addon, keep, require) {
     worker.on('error', () => {});
     worker.on('online', () => setTimeout(() => worker.terminate(), delay));
     worker.on('exit', next);
-  }());
+  })();
 }
 
 const SLOT = '[PROBE] registration slot: DEBUG off, error state ready';
@@ -253,38 +274,106 @@ const GOT = '[NAPI-UTILS] Got Exception in probe/ReadNumberProperty';
 // [title, plan (before, body, workers, stop), host status, recorded, lines after the load's]
 // Workers that stop themselves exit with 3; a terminated worker with 1.
 const stopRows = [
-  ['a worker exits inside a getter that the frame reads', {
-    body: 'probe.ReadNumberProperty({ get key() { process.exit(3); } }); process.exitCode = 4;', workers: 1, stop: 'none',
-  }, 0, [[3]], []],
-  ['a worker exits inside an element setter that the frame runs', {
-    body: "Object.defineProperty(Array.prototype, '2', { set() { process.exit(3); } }); probe.Elements(5); process.exitCode = 4;",
-    workers: 1, stop: 'none',
-  }, 0, [[3]], []],
-  ['a worker exits inside a setter that the addon\'s load runs', {
-    before: "Object.defineProperty(Object.prototype, 'ReadString', { set() { process.exit(3); }, configurable: true });",
-    body: 'process.exitCode = 4;', workers: 1, stop: 'none',
-  }, 0, [[3]], []],
-  ['the host terminates four workers reading a getter in a loop', {
-    body: 'const o = { get key() { return 1; } }; for (;;) { probe.ReadNumberProperty(o); round(); }', workers: 4, stop: 'terminate',
-  }, 0, [[1, 1, 1, 1]], []],
-  ['the host terminates four workers setting array elements in a loop', {
-    body: 'for (;;) { probe.Elements(50); round(); }', workers: 4, stop: 'terminate',
-  }, 0, [[1, 1, 1, 1]], []],
-  ['the host exits while four workers read a getter in a loop', {
-    body: 'const o = { get key() { return 1; } }; for (;;) { probe.ReadNumberProperty(o); round(); }', workers: 4, stop: 'exit',
-  }, 7, [], []],
-  ['the host exits while four workers set array elements in a loop', {
-    body: 'for (;;) { probe.Elements(50); round(); }', workers: 4, stop: 'exit',
-  }, 7, [], []],
+  [
+    'a worker exits inside a getter that the frame reads',
+    {
+      body: 'probe.ReadNumberProperty({ get key() { process.exit(3); } }); process.exitCode = 4;',
+      workers: 1,
+      stop: 'none',
+    },
+    0,
+    [[3]],
+    [],
+  ],
+  [
+    'a worker exits inside an element setter that the frame runs',
+    {
+      body: "Object.defineProperty(Array.prototype, '2', { set() { process.exit(3); } }); probe.Elements(5); process.exitCode = 4;",
+      workers: 1,
+      stop: 'none',
+    },
+    0,
+    [[3]],
+    [],
+  ],
+  [
+    "a worker exits inside a setter that the addon's load runs",
+    {
+      before: "Object.defineProperty(Object.prototype, 'ReadString', { set() { process.exit(3); }, configurable: true });",
+      body: 'process.exitCode = 4;',
+      workers: 1,
+      stop: 'none',
+    },
+    0,
+    [[3]],
+    [],
+  ],
+  [
+    'the host terminates four workers reading a getter in a loop',
+    {
+      body: 'const o = { get key() { return 1; } }; for (;;) { probe.ReadNumberProperty(o); round(); }',
+      workers: 4,
+      stop: 'terminate',
+    },
+    0,
+    [[1, 1, 1, 1]],
+    [],
+  ],
+  [
+    'the host terminates four workers setting array elements in a loop',
+    {
+      body: 'for (;;) { probe.Elements(50); round(); }',
+      workers: 4,
+      stop: 'terminate',
+    },
+    0,
+    [[1, 1, 1, 1]],
+    [],
+  ],
+  [
+    'the host exits while four workers read a getter in a loop',
+    {
+      body: 'const o = { get key() { return 1; } }; for (;;) { probe.ReadNumberProperty(o); round(); }',
+      workers: 4,
+      stop: 'exit',
+    },
+    7,
+    [],
+    [],
+  ],
+  [
+    'the host exits while four workers set array elements in a loop',
+    {
+      body: 'for (;;) { probe.Elements(50); round(); }',
+      workers: 4,
+      stop: 'exit',
+    },
+    7,
+    [],
+    [],
+  ],
   // Not a stop: a getter that throws is answered with its line and null,
   // and the worker goes on (its exit code says what it was answered).
-  ['a getter that throws on a worker is still answered with null', {
-    body: "process.exitCode = probe.ReadNumberProperty({ get key() { throw new Error('getter'); } }) === null ? 5 : 6;", workers: 1, stop: 'none',
-  }, 0, [[5]], [`${GOT}: getter`]],
+  [
+    'a getter that throws on a worker is still answered with null',
+    {
+      body: "process.exitCode = probe.ReadNumberProperty({ get key() { throw new Error('getter'); } }) === null ? 5 : 6;",
+      workers: 1,
+      stop: 'none',
+    },
+    0,
+    [[5]],
+    [`${GOT}: getter`],
+  ],
 ];
 
 // [addon, the lines one load of it prints]
-const loadRows = [['probe', [SLOT]], ['pomerine', []], ['quietude', []], ['screenshot', []]];
+const loadRows = [
+  ['probe', [SLOT]],
+  ['pomerine', []],
+  ['quietude', []],
+  ['screenshot', []],
+];
 // The old registration ended the host within the first few terminated
 // loads; 60 with varied delays land the stop at every stage of a load.
 const CYCLES = 60;
@@ -320,8 +409,12 @@ function stopRuns() {
 for (const { build, line } of stopRuns()) {
   const run = (scenario, plan, env) => {
     if (line.missing) return null;
-    return runScenario({ scenario: keptAtExit(scenario), host: nodeHost(line.exe), timeout: 300000,
-      env: build.env({ ...env, STOP_PLAN: JSON.stringify(plan), STOP_CODEC: require.resolve('../codec') }) });
+    return runScenario({
+      scenario: keptAtExit(scenario),
+      host: nodeHost(line.exe),
+      timeout: 300000,
+      env: build.env({ ...env, STOP_PLAN: JSON.stringify(plan), STOP_CODEC: require.resolve('../codec') }),
+    });
   };
   test(`a stopping worker is let stop (${build.name}, ${line.name})`, { skip: line.missing }, async (t) => {
     for (const [title, plan, status, recorded, after] of stopRows) {
@@ -341,7 +434,10 @@ for (const { build, line } of stopRuns()) {
         assert.strictEqual(r.status, 0, r.stderr.slice(-2000));
         assert.deepStrictEqual(r.results, [CYCLES]);
         // Each load that got as far as the library's own prints its lines.
-        const others = r.stdout.split('\n').slice(0, -1).filter((l) => !loadLines.includes(l));
+        const others = r.stdout
+          .split('\n')
+          .slice(0, -1)
+          .filter((l) => !loadLines.includes(l));
         assert.deepStrictEqual(others, []);
       });
     }
@@ -364,8 +460,15 @@ for (const { build, line } of stopRuns()) {
         probe.CreateRegistryKey(${HKCU}, key, 0);
         round();
         for (;;) { probe.GetSubkeys(0x80000000, ''); probe.SetRegistryKeyValue(${HKCU}, key, 0, 'n', 'v', 1); }`;
-      const r = runScenario({ scenario: keptAtExit(stopScenario), host: host(), timeout: 120000,
-        env: { STOP_PLAN: JSON.stringify({ addon: host().toHostPath(OSTREL), body, workers: 4, stop: 'exit' }), STOP_CODEC: host().toHostPath(require.resolve('../codec')) } });
+      const r = runScenario({
+        scenario: keptAtExit(stopScenario),
+        host: host(),
+        timeout: 120000,
+        env: {
+          STOP_PLAN: JSON.stringify({ addon: host().toHostPath(OSTREL), body, workers: 4, stop: 'exit' }),
+          STOP_CODEC: host().toHostPath(require.resolve('../codec')),
+        },
+      });
       assert.strictEqual(r.signal, null, r.stderr);
       assert.strictEqual(r.status, 7, r.stderr);
       assert.strictEqual(r.stdout, '');

@@ -31,17 +31,25 @@ parentPort.postMessage(new Function('return (' + body + ');')()(addon, require, 
 function round(runs) {
   const gate = new SharedArrayBuffer(4);
   const answers = [];
-  const ended = runs.map(({ body }, index) => new Promise((resolve, reject) => {
-    // stdout and stderr: true, so that the host's own process.stdout is never
-    // made (Node would forward the worker's JavaScript output through it and
-    // interleave it with the addon's lines in the file the cases read).
-    const worker = new Worker(WORKER, {
-      eval: true, stdout: true, stderr: true, workerData: { addonPath, body, index, gate, total: runs.length },
-    });
-    worker.on('message', (value) => { answers[index] = value; });
-    worker.on('error', reject);
-    worker.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`worker ${index} ended with ${code}`))));
-  }));
+  const ended = runs.map(
+    ({ body }, index) =>
+      new Promise((resolve, reject) => {
+        // stdout and stderr: true, so that the host's own process.stdout is never
+        // made (Node would forward the worker's JavaScript output through it and
+        // interleave it with the addon's lines in the file the cases read).
+        const worker = new Worker(WORKER, {
+          eval: true,
+          stdout: true,
+          stderr: true,
+          workerData: { addonPath, body, index, gate, total: runs.length },
+        });
+        worker.on('message', (value) => {
+          answers[index] = value;
+        });
+        worker.on('error', reject);
+        worker.on('exit', (code) => (code === 0 ? resolve() : reject(new Error(`worker ${index} ended with ${code}`))));
+      }),
+  );
   let main;
   if (plan.main) {
     const flag = new Int32Array(gate);
@@ -66,11 +74,9 @@ async function run() {
 
 run().then(
   // Each answer encoded on its own, so that undefined, NaN or -0 in a list survive.
-  (results) => fs.writeFileSync(process.env.RESULT_FILE,
-    JSON.stringify({ results: results.map((list) => encode(list.map(encode))), failure: null })),
+  (results) => fs.writeFileSync(process.env.RESULT_FILE, JSON.stringify({ results: results.map((list) => encode(list.map(encode))), failure: null })),
   (error) => {
-    fs.writeFileSync(process.env.RESULT_FILE,
-      JSON.stringify({ results: [], failure: { name: error && error.name, message: String(error && error.message) } }));
+    fs.writeFileSync(process.env.RESULT_FILE, JSON.stringify({ results: [], failure: { name: error && error.name, message: String(error && error.message) } }));
     process.exitCode = 1;
   },
 );

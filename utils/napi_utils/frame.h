@@ -164,8 +164,7 @@ NAPI_UTILS_INLINE Napi::Value emit(const Napi::CallbackInfo& info, const Result&
     case Form::Value:
       if (_DEBUG) announceValue(result.value());
       return result.value();
-    case Form::Null:
-      break;
+    case Form::Null: break;
   }
   if (_DEBUG) announceNull();
   return napi_null(info);
@@ -216,5 +215,4 @@ Napi::Value compiledFrame(const Napi::CallbackInfo& info, const char* name, Body
   Napi::Value addon_##Name(const Napi::CallbackInfo& info) {                   \
     return NAPI_UTILS_FRAME_(info, #Name, addon_body_##Name);                  \
   }                                                                            \
-  static napi_utils::Result addon_body_##Name(                                 \
-      [[maybe_unused]] const Napi::CallbackInfo& info)
+  static napi_utils::Result addon_body_##Name([[maybe_unused]] const Napi::CallbackInfo& info)

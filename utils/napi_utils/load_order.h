@@ -15,24 +15,22 @@
 // The braces give the pointer C linkage, so its name is the one /include sees.
 #pragma section(".CRT$XCT", read)
 #pragma section(".CRT$XCU", read)
-#define NAPI_UTILS_AT_LOAD(slot, fn)                          \
-  extern "C" {                                                \
-  __declspec(allocate(slot)) void (*fn##_)(void) = fn;        \
-  }                                                           \
+#define NAPI_UTILS_AT_LOAD(slot, fn)                   \
+  extern "C" {                                         \
+  __declspec(allocate(slot)) void (*fn##_)(void) = fn; \
+  }                                                    \
   __pragma(comment(linker, "/include:" #fn "_"))
 #else
 // The braces give the pointer C linkage without an extern declaration.
-#define NAPI_UTILS_AT_LOAD(slot, fn)                                  \
-  extern "C" {                                                        \
-  __attribute__((section(slot), used)) void (*fn##_)(void) = fn;      \
+#define NAPI_UTILS_AT_LOAD(slot, fn)                             \
+  extern "C" {                                                   \
+  __attribute__((section(slot), used)) void (*fn##_)(void) = fn; \
   }
 #endif
 #else
 // ELF constructors run in ascending priority, all before unprioritised ones.
 #define NAPI_UTILS_LIBRARY_PRIORITY 101
 #define NAPI_UTILS_REGISTER_PRIORITY 102
-#define NAPI_UTILS_AT_LOAD(priority, fn)                                 \
-  __attribute__((constructor(priority), used)) static void fn##_(void) { \
-    fn();                                                                \
-  }
+#define NAPI_UTILS_AT_LOAD(priority, fn) \
+  __attribute__((constructor(priority), used)) static void fn##_(void) { fn(); }
 #endif

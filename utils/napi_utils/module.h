@@ -66,12 +66,10 @@ napi_value callback(napi_env env, napi_callback_info cbinfo) {
 
 // Records the module name, prints the start-up lines and defines every export
 // in table order. A Node-API failure throws Napi::Error out of it.
-Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
-                        const Export* table, std::size_t count);
+Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name, const Export* table, std::size_t count);
 
 template <std::size_t N>
-Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
-                        const Export (&table)[N]) {
+Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name, const Export (&table)[N]) {
   return Initialize(env, exports, name, table, N);
 }
 
@@ -79,25 +77,27 @@ Napi::Object Initialize(Napi::Env env, Napi::Object exports, const char* name,
 // turns an escaping Napi::Error into the pending exception (load fails). A
 // load that the host stops (a worker terminated while it requires the addon)
 // is abandoned quietly: the environment is left to stop.
-napi_value registerModule(napi_env env, napi_value exports,
-                          Napi::Object (*init)(Napi::Env, Napi::Object));
+napi_value registerModule(napi_env env, napi_value exports, Napi::Object (*init)(Napi::Env, Napi::Object));
 
 }  // namespace napi_utils
 
+// (clang-format reads the template argument list as a comparison)
+// clang-format off
 #define NAPI_UTILS_EXPORT(Name) \
   { #Name, &napi_utils::callback<addon_##Name> }
+// clang-format on
 
 // The record, its register function and the load-time registration. The
 // registration runs after the library's own load-time initialiser by priority,
 // not by the order of source files.
-#define NAPI_UTILS_REGISTER(init)                                              \
-  static napi_value __napi_Initialize(napi_env env, napi_value exports) {      \
-    return napi_utils::registerModule(env, exports, init);                     \
-  }                                                                            \
-  static napi_module _module = {1, 0, __FILE__, __napi_Initialize, "addon",    \
-                                nullptr, {nullptr, nullptr, nullptr, nullptr}}; \
-  static void _register_addon() { napi_module_register(&_module); }           \
-  NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, _register_addon)            \
+#define NAPI_UTILS_REGISTER(init)                                                                 \
+  static napi_value __napi_Initialize(napi_env env, napi_value exports) {                         \
+    return napi_utils::registerModule(env, exports, init);                                        \
+  }                                                                                               \
+  static napi_module _module = {                                                                  \
+      1, 0, __FILE__, __napi_Initialize, "addon", nullptr, {nullptr, nullptr, nullptr, nullptr}}; \
+  static void _register_addon() { napi_module_register(&_module); }                               \
+  NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, _register_addon)                               \
   NAPI_UTILS_RELOAD_ENTRY_
 
 // macOS never unloads an image that holds Objective-C code, so when the last
@@ -105,10 +105,10 @@ napi_value registerModule(napi_env env, napi_value exports,
 // registration does not run a second time: node then asks the library for
 // this entry point, which serves every later load.
 #if defined(__APPLE__)
-#define NAPI_UTILS_RELOAD_ENTRY_                                               \
-  extern "C" __attribute__((visibility("default"))) napi_value                 \
-  napi_register_module_v1(napi_env env, napi_value exports) {                  \
-    return __napi_Initialize(env, exports);                                    \
+#define NAPI_UTILS_RELOAD_ENTRY_                                                                             \
+  extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(napi_env env,         \
+                                                                                       napi_value exports) { \
+    return __napi_Initialize(env, exports);                                                                  \
   }
 #else
 #define NAPI_UTILS_RELOAD_ENTRY_

@@ -39,7 +39,6 @@
 // informational line.
 extern bool _DEBUG;
 
-
 #if NAPI_UTILS_VERSION == 2
 // Reads DEBUG, prints the DEBUG line when set; true only for "napi".
 bool getDebug();

@@ -5,15 +5,20 @@
 #include_next <math.h>
 
 // Exported by the runtime, not declared by Wine.
+// (a declaration split by a preprocessor line)
+// clang-format off
 #ifdef __cplusplus
 extern "C"
 #endif
 _ACRTIMP double __cdecl erfc(double);
+// clang-format on
 
 #define MS_COMPILE_UNARY(f) \
   static inline long double f##l(long double x) { return f((double)x); }
 #define MS_COMPILE_BINARY(f) \
   static inline long double f##l(long double x, long double y) { return f((double)x, (double)y); }
+// (a list of macro uses, one table laid out by hand, to the end of the file)
+// clang-format off
 MS_COMPILE_UNARY(acos) MS_COMPILE_UNARY(asin) MS_COMPILE_UNARY(atan) MS_COMPILE_UNARY(ceil)
 MS_COMPILE_UNARY(cos) MS_COMPILE_UNARY(cosh) MS_COMPILE_UNARY(exp) MS_COMPILE_UNARY(fabs)
 MS_COMPILE_UNARY(floor) MS_COMPILE_UNARY(log) MS_COMPILE_UNARY(log10) MS_COMPILE_UNARY(sin)

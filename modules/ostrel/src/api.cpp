@@ -24,6 +24,8 @@ static FARPROC WINAPI hostHook(unsigned notification, PDelayLoadInfo info) {
   }
   return nullptr;
 }
+// (a declaration split by a preprocessor line)
+// clang-format off
 extern "C" {
 #if defined(_MSC_VER)
 // MSVC's delayimp.h declares the hook const (checked by the Windows job only).
@@ -31,17 +33,21 @@ const
 #endif
 PfnDliHook __pfnDliNotifyHook2 = hostHook;
 }
+// clang-format on
 
 // ---- export table ---------------------------------------------------------
 // The JavaScript names, not the system's A/W macros of the same spelling.
 #undef FindWindowEx
 #undef PostMessage
+// (a list of macro uses, one table laid out by hand)
+// clang-format off
 #define OSTREL_EXPORTS(X)                                                           \
   X(SetWindowLongPtrW) X(EnableWindow) X(SetForegroundWindow) X(FindWindowEx)      \
   X(PostMessage) X(SetJumpListToWindow) X(GetLogonSID) X(SetPriority)              \
   X(IsWindowVisible) X(ForceFocus) X(CreateRegistryKey) X(SetRegistryKeyValue)     \
   X(IsRegistryKeyExists) X(GetRegistryKeyValues) X(DeleteRegistryKey) X(LoadHive)  \
   X(UnloadHive) X(GetSubkeys) X(DeleteRegistryKeyTree) X(SaveRegistryKey)
+// clang-format on
 
 #if defined(_MSC_VER) && !defined(_DLL)
 // With the static C runtime (MSVC /MT) this DLL's stdout buffer is its own:

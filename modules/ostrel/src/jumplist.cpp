@@ -152,8 +152,8 @@ HRESULT createShellLink(const JumpListItem& item, ComRef<IShellLinkA>& result) {
 
 HRESULT buildJumpList(const std::wstring& appId, const std::vector<JumpListItem>& items) {
   ComRef<ICustomDestinationList> list;
-  HRESULT hr = CoCreateInstance(CLSID_DestinationList, nullptr, CLSCTX_INPROC_SERVER, IID_ICustomDestinationList,
-                                list.put());
+  HRESULT hr =
+      CoCreateInstance(CLSID_DestinationList, nullptr, CLSCTX_INPROC_SERVER, IID_ICustomDestinationList, list.put());
   if (SUCCEEDED(hr)) hr = list->DeleteList(appId.c_str());
   if (SUCCEEDED(hr)) hr = list->SetAppID(appId.c_str());
   if (FAILED(hr) || items.empty()) return hr;

@@ -17,7 +17,8 @@ static std::string _SetPriority(unsigned long pid) {
   Handle process(OpenProcess(PROCESS_ALL_ACCESS, FALSE, pid));
   if (!process.get()) return "OpenProcess ERROR: " + systemErrorText(-1);
   DWORD before = GetPriorityClass(process.get());
-  if (!SetPriorityClass(process.get(), REALTIME_PRIORITY_CLASS)) return "SetPriorityClass ERROR: " + systemErrorText(-1);
+  if (!SetPriorityClass(process.get(), REALTIME_PRIORITY_CLASS))
+    return "SetPriorityClass ERROR: " + systemErrorText(-1);
   DWORD after = GetPriorityClass(process.get());
   if (before == after) return priorityClassName(after);
   return std::string(priorityClassName(before)) + " -> " + priorityClassName(after);
@@ -27,8 +28,8 @@ static std::string _GetLogonSID() {
   Handle token;
   if (!OpenProcessToken(GetCurrentProcess(), TOKEN_QUERY, token.out())) return std::string();
   DWORD size = 0;
-  if (GetTokenInformation(token.get(), TokenGroups, nullptr, 0, &size) ||
-      GetLastError() != ERROR_INSUFFICIENT_BUFFER || size < sizeof(TOKEN_GROUPS))
+  if (GetTokenInformation(token.get(), TokenGroups, nullptr, 0, &size) || GetLastError() != ERROR_INSUFFICIENT_BUFFER ||
+      size < sizeof(TOKEN_GROUPS))
     return std::string();
   std::vector<BYTE> buffer(size, 0);
   if (!GetTokenInformation(token.get(), TokenGroups, buffer.data(), size, &size)) return std::string();

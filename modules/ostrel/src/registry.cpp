@@ -22,8 +22,7 @@ KeyAddress readKeyAddress(const Napi::CallbackInfo& info, int what) {
 // key handle the host holds open (an open key below HKEY_CURRENT_USER, say):
 // taken as the root, a delete would act on a key nobody named.
 static bool predefinedRoot(HKEY root) {
-  const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS,
-                        HKEY_CURRENT_CONFIG};
+  const HKEY roots[] = {HKEY_CLASSES_ROOT, HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, HKEY_USERS, HKEY_CURRENT_CONFIG};
   for (HKEY predefined : roots) {
     if (root == predefined) return true;
   }
@@ -36,9 +35,7 @@ static bool emptyComponent(const std::wstring& path) {
   return !path.empty() && (path.front() == L'\\' || path.back() == L'\\' || path.find(L"\\\\") != std::wstring::npos);
 }
 
-REGSAM KeyAddress::access(REGSAM own) const {
-  return static_cast<REGSAM>(napi_utils::low32(flags)) | own;
-}
+REGSAM KeyAddress::access(REGSAM own) const { return static_cast<REGSAM>(napi_utils::low32(flags)) | own; }
 
 LONG KeyAddress::refusal() const {
   if (!predefinedRoot(root)) return ERROR_INVALID_HANDLE;
@@ -67,4 +64,6 @@ std::string callFailed(const char* format, LONG status) {
   return statusError(format, status);
 }
 
-Result undefinedOr(const std::string& failure) { return failure.empty() ? Result::Undefined() : Result::String(failure); }
+Result undefinedOr(const std::string& failure) {
+  return failure.empty() ? Result::Undefined() : Result::String(failure);
+}

@@ -19,20 +19,23 @@ std::string createKey(const KeyAddress& address) {
 }
 
 // The key must exist: it is opened, not created.
-std::string setValue(const KeyAddress& address, const std::wstring& valueName, DWORD type, const std::vector<BYTE>& data) {
+std::string setValue(const KeyAddress& address, const std::wstring& valueName, DWORD type,
+                     const std::vector<BYTE>& data) {
   Key key;
-  LONG status =
-      address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_SET_VALUE), key.out()); });
+  LONG status = address.call(
+      [&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_SET_VALUE), key.out()); });
   if (status != ERROR_SUCCESS) return callFailed("Failed to open key. Error returned from system call: %x", status);
   status = RegSetValueExW(key.get(), valueName.c_str(), 0, type, data.data(), static_cast<DWORD>(data.size()));
-  if (status != ERROR_SUCCESS) return callFailed("Failed to set key value. Error returned from system call: %x", status);
+  if (status != ERROR_SUCCESS)
+    return callFailed("Failed to set key value. Error returned from system call: %x", status);
   return std::string();
 }
 
 // flags are the whole access mask here. The key address refuses the empty
 // path (it would name the predefined root itself) and empty components.
 std::string deleteKey(const KeyAddress& address) {
-  LONG status = address.call([&] { return RegDeleteKeyExW(address.root, address.subKey.c_str(), address.access(0), 0); });
+  LONG status =
+      address.call([&] { return RegDeleteKeyExW(address.root, address.subKey.c_str(), address.access(0), 0); });
   if (status != ERROR_SUCCESS)
     return callFailed("Failed to delete registry key. Error returned from system call: %x", status);
   return std::string();

@@ -35,8 +35,7 @@ Napi::Value fromRegistryData(Napi::Env env, std::vector<BYTE> data, DWORD type, 
     // Fewer than four bytes are no DWORD: presented as undefined rather
     // than read past the data or padded into a number never stored.
     if (bytes < 4) return env.Undefined();
-    uint32_t number = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 |
-                      uint32_t(data[3]) << 24;
+    uint32_t number = uint32_t(data[0]) | uint32_t(data[1]) << 8 | uint32_t(data[2]) << 16 | uint32_t(data[3]) << 24;
     return Napi::Number::New(env, number);
   }
   return env.Undefined();

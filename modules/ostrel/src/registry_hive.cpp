@@ -104,8 +104,9 @@ bool unloadHive(const KeyAddress& address) {
 // "" on success, the ERROR text of the first failed call otherwise.
 std::string saveKey(const KeyAddress& address, const std::wstring& file) {
   Key key;
-  LONG status =
-      address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_ALL_ACCESS), key.out()); });
+  LONG status = address.call([&] {
+    return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_ALL_ACCESS), key.out());
+  });
   if (status != ERROR_SUCCESS) return callFailed("Failed to open key. Error returned from system call: %x", status);
   status = file.size() > kLongestPath ? ERROR_FILENAME_EXCED_RANGE : RegSaveKeyW(key.get(), file.c_str(), nullptr);
   if (status != ERROR_SUCCESS) return callFailed("Failed to save key. Error returned from system call: %x", status);

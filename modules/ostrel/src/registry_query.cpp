@@ -61,15 +61,17 @@ std::vector<RegistryValue> readKeyValues(HKEY openKey) {
 
 bool keyExists(const KeyAddress& address) {
   Key key;
-  return address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_READ), key.out()); }) ==
-         ERROR_SUCCESS;
+  return address.call([&] {
+    return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_READ), key.out());
+  }) == ERROR_SUCCESS;
 }
 
 // The key's values; none (not even an empty list) when it cannot be opened.
 std::optional<std::vector<RegistryValue>> keyValues(const KeyAddress& address) {
   Key key;
-  LONG status =
-      address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_QUERY_VALUE), key.out()); });
+  LONG status = address.call([&] {
+    return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, address.access(KEY_QUERY_VALUE), key.out());
+  });
   if (status != ERROR_SUCCESS) return std::nullopt;
   return readKeyValues(key.get());
 }
@@ -94,14 +96,15 @@ std::optional<SubkeyNames> subkeyNames(const KeyAddress& address) {
   // Listing needs reading rights only: asking for every right would refuse
   // keys the caller may read but not change (HKEY_LOCAL_MACHINE for an
   // ordinary user).
-  LONG status = address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, KEY_READ, key.out()); });
+  LONG status =
+      address.call([&] { return RegOpenKeyExW(address.root, address.subKey.c_str(), 0, KEY_READ, key.out()); });
   if (status != ERROR_SUCCESS) {
     callFailed("Failed to get subkeys. Error returned from system call: %x", status);
     return std::nullopt;
   }
   DWORD count = 0;
-  status = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr,
-                            nullptr, nullptr, nullptr, nullptr);
+  status = RegQueryInfoKeyW(key.get(), nullptr, nullptr, nullptr, &count, nullptr, nullptr, nullptr, nullptr, nullptr,
+                            nullptr, nullptr);
   if (status != ERROR_SUCCESS) {
     callFailed("Failed to query info key. Error returned from system call: %x", status);
     return std::nullopt;

@@ -24,9 +24,8 @@ std::string systemErrorText(long long code) {
   if (status == 0) return std::string();
   char* text = nullptr;
   DWORD length = FormatMessageA(
-      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM,
-      nullptr, status, MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0,
-      nullptr);
+      FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_IGNORE_INSERTS | FORMAT_MESSAGE_FROM_SYSTEM, nullptr, status,
+      MAKELANGID(LANG_NEUTRAL, SUBLANG_DEFAULT), reinterpret_cast<char*>(&text), 0, nullptr);
   if (length == 0 || text == nullptr) {
     if (text != nullptr) LocalFree(text);
     return std::string();
@@ -93,8 +92,7 @@ Napi::String jsText(Napi::Env env, const wchar_t* units, size_t count) {
 Napi::String jsText(Napi::Env env, const std::wstring& text) { return jsText(env, text.data(), text.size()); }
 
 std::wstring toSystemName(std::wstring text) {
-  if (text.find(L'\0') != std::wstring::npos)
-    throw std::invalid_argument("name holds a NUL character");
+  if (text.find(L'\0') != std::wstring::npos) throw std::invalid_argument("name holds a NUL character");
   return text;
 }
 
@@ -110,6 +108,5 @@ HWND windowArgument(const Napi::CallbackInfo& info, unsigned int index) {
 
 std::string checkWindow(HWND window) {
   if (IsWindow(window)) return std::string();
-  return formatError("(%x) is not a valid window",
-                     static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)));
+  return formatError("(%x) is not a valid window", static_cast<unsigned>(reinterpret_cast<uintptr_t>(window)));
 }

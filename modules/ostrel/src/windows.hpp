@@ -3,5 +3,7 @@
 
 #include "handler.hpp"
 
+// (a list of macro uses, one table laid out by hand, to the end of the file)
+// clang-format off
 OSTREL_HANDLER(SetWindowLongPtrW) OSTREL_HANDLER(EnableWindow) OSTREL_HANDLER(SetForegroundWindow)
 OSTREL_HANDLER(FindWindowEx) OSTREL_HANDLER(PostMessage) OSTREL_HANDLER(IsWindowVisible)

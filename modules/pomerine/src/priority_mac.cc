@@ -16,9 +16,7 @@
 // The priority the system defines as highest (lowest nice value).
 static const int kHighestPriority = -20;
 
-static std::string failure(const char* call) {
-  return std::string(call) + " ERROR: " + std::strerror(errno);
-}
+static std::string failure(const char* call) { return std::string(call) + " ERROR: " + std::strerror(errno); }
 
 // -1 is a valid priority, so errno alone tells a failed call.
 std::string _SetPriority(int who) {

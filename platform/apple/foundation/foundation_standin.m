@@ -51,8 +51,7 @@ static IMP originalExpandTilde = NULL;
 static id standinExpandTilde(id self, SEL _cmd) {
   NSString* path = self;
   NSString* home = standinHome();
-  if (home != nil && [path hasPrefix:@"~"] &&
-      ([path length] == 1 || [path characterAtIndex:1] == '/')) {
+  if (home != nil && [path hasPrefix:@"~"] && ([path length] == 1 || [path characterAtIndex:1] == '/')) {
     return [home stringByAppendingString:[path substringFromIndex:1]];
   }
   return originalExpandTilde(self, _cmd);
@@ -130,14 +129,14 @@ static id standinJSONObject(id self, SEL _cmd, NSData* data, NSUInteger options,
 typedef id (*PlistParse)(id, SEL, NSData*, NSUInteger, NSPropertyListFormat*, NSError**);
 static PlistParse originalPropertyList = NULL;
 
-static id standinPropertyList(id self, SEL _cmd, NSData* data, NSUInteger options,
-                              NSPropertyListFormat* format, NSError** error) {
+static id standinPropertyList(id self, SEL _cmd, NSData* data, NSUInteger options, NSPropertyListFormat* format,
+                              NSError** error) {
   int verdict = data != nil && [data length] > 0 ? plistVerdict(data) : kPlistFine;
   if (verdict != kPlistFine) {
     // A binary plist whose objects run past its data: macOS's words.
     if (error != NULL) {
       *error = verdict == kPlistDeep ? tooDeep()
-          : refusal(@"The data couldn't be read because it isn't in the correct format.");
+                                     : refusal(@"The data couldn't be read because it isn't in the correct format.");
     }
     return nil;
   }
@@ -145,8 +144,7 @@ static id standinPropertyList(id self, SEL _cmd, NSData* data, NSUInteger option
     return originalPropertyList(self, _cmd, data, options, format, error);
   } @catch (NSException* exception) {
     if (error != NULL) {
-      NSDictionary* info = [NSDictionary dictionaryWithObject:[exception reason]
-                                                       forKey:NSLocalizedDescriptionKey];
+      NSDictionary* info = [NSDictionary dictionaryWithObject:[exception reason] forKey:NSLocalizedDescriptionKey];
       *error = [NSError errorWithDomain:NSCocoaErrorDomain code:3840 userInfo:info];
     }
   }
@@ -165,11 +163,9 @@ static id standinPropertyList(id self, SEL _cmd, NSData* data, NSUInteger option
   originalExpandTilde = method_setImplementation(m, (IMP)standinExpandTilde);
   m = class_getInstanceMethod([NSBundle class], @selector(bundleIdentifier));
   originalBundleIdentifier = method_setImplementation(m, (IMP)standinBundleIdentifier);
-  m = class_getClassMethod([NSJSONSerialization class],
-                           @selector(JSONObjectWithData:options:error:));
+  m = class_getClassMethod([NSJSONSerialization class], @selector(JSONObjectWithData:options:error:));
   originalJSONObject = (JSONParse)method_setImplementation(m, (IMP)standinJSONObject);
-  m = class_getClassMethod([NSPropertyListSerialization class],
-                           @selector(propertyListWithData:options:format:error:));
+  m = class_getClassMethod([NSPropertyListSerialization class], @selector(propertyListWithData:options:format:error:));
   originalPropertyList = (PlistParse)method_setImplementation(m, (IMP)standinPropertyList);
   // GNUstep's calendar ignores TZ: it reads GNUSTEP_TZ, from an environment
   // copied at start-up, so name the zone to it directly.
@@ -197,8 +193,8 @@ static id standinPropertyList(id self, SEL _cmd, NSData* data, NSUInteger option
       [suiteName rangeOfString:@"/"].location == NSNotFound) {
     NSString* path = [NSString stringWithFormat:@"%@/Library/Preferences/%@.plist", home, suiteName];
     NSData* data = [NSData dataWithContentsOfFile:path];
-    id plist = data == nil ? nil
-        : [NSPropertyListSerialization propertyListWithData:data options:0 format:NULL error:NULL];
+    id plist =
+        data == nil ? nil : [NSPropertyListSerialization propertyListWithData:data options:0 format:NULL error:NULL];
     if ([plist isKindOfClass:[NSDictionary class]]) domain = plist;
   }
   NSString* name = suiteName != nil ? suiteName : @"";
@@ -211,9 +207,7 @@ static id standinPropertyList(id self, SEL _cmd, NSData* data, NSUInteger option
 // ---- whole-file reads ----------------------------------------------------------
 
 @implementation NSData (FoundationStandIn)
-+ (id)dataWithContentsOfFile:(NSString*)path
-                     options:(NSUInteger)readOptionsMask
-                       error:(NSError**)errorPtr {
++ (id)dataWithContentsOfFile:(NSString*)path options:(NSUInteger)readOptionsMask error:(NSError**)errorPtr {
   (void)readOptionsMask;
   int code = 0;
   NSMutableData* data = nil;
@@ -240,10 +234,11 @@ static id standinPropertyList(id self, SEL _cmd, NSData* data, NSUInteger option
   if (data != nil) return [self dataWithData:data];
   if (errorPtr != NULL) {
     NSError* underlying = [NSError errorWithDomain:NSPOSIXErrorDomain code:code userInfo:nil];
-    NSDictionary* info = [NSDictionary dictionaryWithObjectsAndKeys:
-        path, NSFilePathErrorKey, underlying, NSUnderlyingErrorKey,
-        [NSString stringWithFormat:@"The file \"%@\" couldn't be opened: %s", [path lastPathComponent], strerror(code)],
-        NSLocalizedDescriptionKey, nil];
+    NSDictionary* info =
+        [NSDictionary dictionaryWithObjectsAndKeys:path, NSFilePathErrorKey, underlying, NSUnderlyingErrorKey,
+                                                   [NSString stringWithFormat:@"The file \"%@\" couldn't be opened: %s",
+                                                                              [path lastPathComponent], strerror(code)],
+                                                   NSLocalizedDescriptionKey, nil];
     // NSFileReadNoSuchFileError (260) or NSFileReadUnknownError (256).
     *errorPtr = [NSError errorWithDomain:NSCocoaErrorDomain code:(code == ENOENT ? 260 : 256) userInfo:info];
   }

@@ -28,8 +28,10 @@ int standinJSONTooDeep(const unsigned char* p, size_t n, unsigned limit) {
   for (size_t i = 0; i < n; ++i) {
     unsigned char c = p[i];
     if (inString) {
-      if (c == '\\') ++i;
-      else if (c == '"') inString = 0;
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        inString = 0;
     } else if (c == '"') {
       inString = 1;
     } else if (c == '[' || c == '{') {
@@ -413,7 +415,7 @@ int standinXMLPlistTooDeep(const unsigned char* p, size_t n, unsigned limit) {
   if (keywords != kFine) return keywords;
   struct Cursor c = {p, n, 0};
   if (n >= 3 && p[0] == 0xef && p[1] == 0xbb && p[2] == 0xbf) c.at = 3;  // the parser skips a BOM
-  size_t depth = 0;  // open <dict> and <array> elements
+  size_t depth = 0;                                                      // open <dict> and <array> elements
   int ch = next(&c);
   for (;;) {
     if (ch == -1) return 0;

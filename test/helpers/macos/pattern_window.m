@@ -81,8 +81,8 @@ int main(int argc, char** argv) {
   CGColorSpaceRef space = CGColorSpaceCreateWithName(kCGColorSpaceSRGB);
   CGDataProviderRef data = CGDataProviderCreateWithData(NULL, rgb, size, NULL);
   CGImageRef picture = CGImageCreate((size_t)width, (size_t)height, 8, 24, (size_t)width * 3, space,
-                                     kCGBitmapByteOrderDefault | (CGBitmapInfo)kCGImageAlphaNone, data, NULL,
-                                     false, kCGRenderingIntentDefault);
+                                     kCGBitmapByteOrderDefault | (CGBitmapInfo)kCGImageAlphaNone, data, NULL, false,
+                                     kCGRenderingIntentDefault);
 
   // Cocoa's screen origin is the bottom left of the main display.
   NSRect mainFrame = [[[NSScreen screens] objectAtIndex:0] frame];
@@ -97,7 +97,7 @@ int main(int argc, char** argv) {
   [window setIgnoresMouseEvents:YES];
   [window setLevel:NSStatusWindowLevel];
   [window setContentView:[[[PictureView alloc] initWithFrame:NSMakeRect(0, 0, width, height)
-                                                    picture:picture] autorelease]];
+                                                     picture:picture] autorelease]];
   [window orderFrontRegardless];
 
   Shower* shower = [[Shower alloc] initWithWindow:window];

@@ -85,12 +85,13 @@ Napi::Value UnregisterDouble(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void addCom(Napi::Env env, Napi::Object exports) {
-  define(env, exports, {
-      {"coInitialize", CoInit},
-      {"coUninitialize", CoUninit},
-      {"registerDouble", RegisterDouble},
-      {"unregisterDouble", UnregisterDouble},
-  });
+  define(env, exports,
+         {
+             {"coInitialize", CoInit},
+             {"coUninitialize", CoUninit},
+             {"registerDouble", RegisterDouble},
+             {"unregisterDouble", UnregisterDouble},
+         });
 }
 
 }  // namespace winhelper

@@ -32,9 +32,7 @@ namespace {
 DWORD g_uiThread = 0;
 std::map<HWND, std::vector<MSG>> g_posted;
 
-LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
-  return DefWindowProcW(hwnd, msg, wp, lp);
-}
+LRESULT CALLBACK windowProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) { return DefWindowProcW(hwnd, msg, wp, lp); }
 
 HWND handleArg(const char* text) { return reinterpret_cast<HWND>(static_cast<INT_PTR>(_strtoi64(text, nullptr, 10))); }
 
@@ -50,9 +48,8 @@ std::string state(HWND h) {
   char buf[512];
   snprintf(buf, sizeof buf,
            "{\"window\":%s,\"enabled\":%s,\"visible\":%s,\"iconic\":%s,\"userData\":\"%lld\",\"foreground\":%s}",
-           IsWindow(h) ? "true" : "false", IsWindowEnabled(h) ? "true" : "false",
-           IsWindowVisible(h) ? "true" : "false", IsIconic(h) ? "true" : "false",
-           static_cast<long long>(GetWindowLongPtrW(h, GWLP_USERDATA)),
+           IsWindow(h) ? "true" : "false", IsWindowEnabled(h) ? "true" : "false", IsWindowVisible(h) ? "true" : "false",
+           IsIconic(h) ? "true" : "false", static_cast<long long>(GetWindowLongPtrW(h, GWLP_USERDATA)),
            GetForegroundWindow() == h ? "true" : "false");
   return buf;
 }
@@ -70,8 +67,8 @@ void command(const std::string& line) {
     wc.hInstance = GetModuleHandleW(nullptr);
     wc.lpszClassName = cls;
     RegisterClassW(&wc);  // a second registration of the class fails harmlessly
-    HWND h = CreateWindowExW(0, cls, L"peer window", WS_OVERLAPPEDWINDOW, 40, 40, 320, 200, nullptr,
-                             nullptr, wc.hInstance, nullptr);
+    HWND h = CreateWindowExW(0, cls, L"peer window", WS_OVERLAPPEDWINDOW, 40, 40, 320, 200, nullptr, nullptr,
+                             wc.hInstance, nullptr);
     if (h && atoi(b)) {
       ShowWindow(h, SW_SHOWNORMAL);
       UpdateWindow(h);

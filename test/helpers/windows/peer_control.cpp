@@ -82,11 +82,12 @@ Napi::Value PeerStop(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void addPeer(Napi::Env env, Napi::Object exports) {
-  define(env, exports, {
-      {"peerStart", PeerStart},
-      {"peer", Peer},
-      {"peerStop", PeerStop},
-  });
+  define(env, exports,
+         {
+             {"peerStart", PeerStart},
+             {"peer", Peer},
+             {"peerStop", PeerStop},
+         });
 }
 
 }  // namespace winhelper

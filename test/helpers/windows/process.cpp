@@ -56,14 +56,15 @@ Napi::Value OwnPriorityClass(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void addProcess(Napi::Env env, Napi::Object exports) {
-  define(env, exports, {
-      {"startProcess", StartProcess},
-      {"childPriorityClass", ChildPriorityClass},
-      {"setChildPriorityClass", SetChildPriorityClass},
-      {"terminateChild", TerminateChild},
-      {"endProcess", EndProcess},
-      {"ownPriorityClass", OwnPriorityClass},
-  });
+  define(env, exports,
+         {
+             {"startProcess", StartProcess},
+             {"childPriorityClass", ChildPriorityClass},
+             {"setChildPriorityClass", SetChildPriorityClass},
+             {"terminateChild", TerminateChild},
+             {"endProcess", EndProcess},
+             {"ownPriorityClass", OwnPriorityClass},
+         });
 }
 
 }  // namespace winhelper

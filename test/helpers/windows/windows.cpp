@@ -49,9 +49,7 @@ HWND handleArg(const Napi::CallbackInfo& info, size_t i) {
   return reinterpret_cast<HWND>(static_cast<INT_PTR>(info[i].As<Napi::Number>().Int64Value()));
 }
 
-Napi::Value handleValue(Napi::Env env, HWND h) {
-  return Napi::Number::New(env, double(reinterpret_cast<INT_PTR>(h)));
-}
+Napi::Value handleValue(Napi::Env env, HWND h) { return Napi::Number::New(env, double(reinterpret_cast<INT_PTR>(h))); }
 
 // Takes every queued message of this thread: posted ones a test sent are kept
 // for messages(), the rest are dispatched as a message loop would.
@@ -73,8 +71,8 @@ Napi::Value CreateTestWindow(const Napi::CallbackInfo& info) {
   std::wstring cls = wide(info[0].As<Napi::String>().Utf8Value());
   bool visible = info.Length() > 1 && info[1].ToBoolean();
   HINSTANCE instance = registerClass(cls);
-  HWND h = CreateWindowExW(0, cls.c_str(), L"test window", WS_OVERLAPPEDWINDOW, 60, 60, 320, 200, nullptr,
-                           nullptr, instance, nullptr);
+  HWND h = CreateWindowExW(0, cls.c_str(), L"test window", WS_OVERLAPPEDWINDOW, 60, 60, 320, 200, nullptr, nullptr,
+                           instance, nullptr);
   if (h && visible) {
     ShowWindow(h, SW_SHOWNORMAL);
     UpdateWindow(h);
@@ -86,8 +84,10 @@ Napi::Value CreateTestWindow(const Napi::CallbackInfo& info) {
 // From now on `window` passes its activation on to `to` (0: no longer).
 Napi::Value PassOn(const Napi::CallbackInfo& info) {
   HWND window = handleArg(info, 0), to = handleArg(info, 1);
-  if (to) g_passOn[window] = to;
-  else g_passOn.erase(window);
+  if (to)
+    g_passOn[window] = to;
+  else
+    g_passOn.erase(window);
   return info.Env().Undefined();
 }
 
@@ -96,8 +96,7 @@ Napi::Value PassOn(const Napi::CallbackInfo& info) {
 Napi::Value CreateMessageWindow(const Napi::CallbackInfo& info) {
   std::wstring cls = wide(info[0].As<Napi::String>().Utf8Value());
   HINSTANCE instance = registerClass(cls);
-  HWND h = CreateWindowExW(0, cls.c_str(), L"message only", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance,
-                           nullptr);
+  HWND h = CreateWindowExW(0, cls.c_str(), L"message only", 0, 0, 0, 0, 0, HWND_MESSAGE, nullptr, instance, nullptr);
   pump();
   return handleValue(info.Env(), h);
 }
@@ -107,8 +106,8 @@ Napi::Value CreateChildWindow(const Napi::CallbackInfo& info) {
   HWND parent = handleArg(info, 0);
   std::wstring cls = wide(info[1].As<Napi::String>().Utf8Value());
   HINSTANCE instance = registerClass(cls);
-  HWND h = CreateWindowExW(0, cls.c_str(), L"child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr,
-                           instance, nullptr);
+  HWND h = CreateWindowExW(0, cls.c_str(), L"child", WS_CHILD | WS_VISIBLE, 0, 0, 50, 50, parent, nullptr, instance,
+                           nullptr);
   pump();
   return handleValue(info.Env(), h);
 }
@@ -212,22 +211,23 @@ Napi::Value Ids(const Napi::CallbackInfo& info) {
 }  // namespace
 
 void addWindows(Napi::Env env, Napi::Object exports) {
-  define(env, exports, {
-      {"createWindow", CreateTestWindow},
-      {"createChild", CreateChildWindow},
-      {"createMessageWindow", CreateMessageWindow},
-      {"passOn", PassOn},
-      {"state", State},
-      {"messages", Messages},
-      {"foreground", Foreground},
-      {"firstTopLevel", FirstTopLevel},
-      {"setForeground", SetForeground},
-      {"windowClass", WindowClass},
-      {"show", Show},
-      {"destroy", Destroy},
-      {"pump", Pump},
-      {"ids", Ids},
-  });
+  define(env, exports,
+         {
+             {"createWindow", CreateTestWindow},
+             {"createChild", CreateChildWindow},
+             {"createMessageWindow", CreateMessageWindow},
+             {"passOn", PassOn},
+             {"state", State},
+             {"messages", Messages},
+             {"foreground", Foreground},
+             {"firstTopLevel", FirstTopLevel},
+             {"setForeground", SetForeground},
+             {"windowClass", WindowClass},
+             {"show", Show},
+             {"destroy", Destroy},
+             {"pump", Pump},
+             {"ids", Ids},
+         });
 }
 
 }  // namespace winhelper

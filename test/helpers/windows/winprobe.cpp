@@ -148,8 +148,8 @@ static void* const answers[8] = {(void*)answer<0>, (void*)answer<1>, (void*)answ
                                  (void*)answer<4>, (void*)answer<5>, (void*)answer<6>, (void*)answer<7>};
 
 static Patch* enumPatch = nullptr;
-static LONG WINAPI enumKeyAt(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD reserved,
-                             LPWSTR cls, LPDWORD clsLength, PFILETIME time) {
+static LONG WINAPI enumKeyAt(HKEY key, DWORD index, LPWSTR name, LPDWORD length, LPDWORD reserved, LPWSTR cls,
+                             LPDWORD clsLength, PFILETIME time) {
   if (index == enumPatch->index) return enumPatch->status;
   auto real = reinterpret_cast<decltype(&RegEnumKeyExW)>(enumPatch->original);
   return real(key, index, name, length, reserved, cls, clsLength, time);
@@ -160,8 +160,7 @@ static LONG WINAPI enumKeyAt(HKEY key, DWORD index, LPWSTR name, LPDWORD length,
 // that asks for a right beyond reading is refused with 5.
 static Patch* readOnlyPatch = nullptr;
 static LONG WINAPI readOnlyOpen(HKEY root, LPCWSTR subKey, DWORD options, REGSAM access, PHKEY key) {
-  const REGSAM beyondReading = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE |
-                               WRITE_DAC | WRITE_OWNER;
+  const REGSAM beyondReading = KEY_SET_VALUE | KEY_CREATE_SUB_KEY | KEY_CREATE_LINK | DELETE | WRITE_DAC | WRITE_OWNER;
   if (access & beyondReading) return ERROR_ACCESS_DENIED;
   auto real = reinterpret_cast<decltype(&RegOpenKeyExW)>(readOnlyPatch->original);
   return real(root, subKey, options, access, key);
@@ -325,7 +324,8 @@ static Napi::Value WriteValue(const Napi::CallbackInfo& info) {
   std::vector<BYTE> data;
   for (size_t i = 0; i + 1 < text.size(); i += 2) data.push_back(BYTE(std::stoi(text.substr(i, 2), nullptr, 16)));
   HKEY key = nullptr;
-  LONG s = RegCreateKeyExW(rootOf(info[0]), path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | viewOf(info, 5), nullptr, &key, nullptr);
+  LONG s = RegCreateKeyExW(rootOf(info[0]), path.c_str(), 0, nullptr, 0, KEY_ALL_ACCESS | viewOf(info, 5), nullptr,
+                           &key, nullptr);
   if (s == ERROR_SUCCESS) {
     s = RegSetValueExW(key, name.c_str(), 0, type, data.empty() ? nullptr : data.data(), DWORD(data.size()));
     RegCloseKey(key);

@@ -3,9 +3,25 @@
 import * as ostrel from '@desktop-addons/ostrel';
 import type { ArgumentError, FormattedError, RegistryValues, SetPriorityResult } from '@desktop-addons/ostrel';
 import {
-  HKEY_CURRENT_USER, HKEY_LOCAL_MACHINE, KEY_WOW64_64KEY, KEY_WOW64_32KEY, REG_SZ, REG_DWORD,
-  REG_EXPAND_SZ, REG_BINARY, REG_MULTI_SZ, REG_QWORD, GWL_EXSTYLE, GWLP_USERDATA, WS_EX_TOOLWINDOW,
-  WM_CLOSE, WM_SYSCOMMAND, SC_MINIMIZE, PRIORITY_HIGH, PRIORITY_CHANGE_SEPARATOR, ERROR_PREFIX,
+  HKEY_CURRENT_USER,
+  HKEY_LOCAL_MACHINE,
+  KEY_WOW64_64KEY,
+  KEY_WOW64_32KEY,
+  REG_SZ,
+  REG_DWORD,
+  REG_EXPAND_SZ,
+  REG_BINARY,
+  REG_MULTI_SZ,
+  REG_QWORD,
+  GWL_EXSTYLE,
+  GWLP_USERDATA,
+  WS_EX_TOOLWINDOW,
+  WM_CLOSE,
+  WM_SYSCOMMAND,
+  SC_MINIMIZE,
+  PRIORITY_HIGH,
+  PRIORITY_CHANGE_SEPARATOR,
+  ERROR_PREFIX,
 } from '@desktop-addons/ostrel/constants';
 import { exact } from './expect';
 
@@ -14,7 +30,9 @@ type R<F extends (...args: never[]) => unknown> = ReturnType<F>;
 // Result types, one per export, in the export table's order.
 exact<R<typeof ostrel.SetWindowLongPtrW>, '' | FormattedError | ArgumentError<'SetWindowLongPtrW', 'number'> | null>(true);
 exact<R<typeof ostrel.EnableWindow>, '' | FormattedError | ArgumentError<'EnableWindow', 'number' | 'boolean'> | null>(true);
-exact<R<typeof ostrel.SetForegroundWindow>, '' | 'fail to set foreground window' | FormattedError | ArgumentError<'SetForegroundWindow', 'number'> | null>(true);
+exact<R<typeof ostrel.SetForegroundWindow>, '' | 'fail to set foreground window' | FormattedError | ArgumentError<'SetForegroundWindow', 'number'> | null>(
+  true,
+);
 exact<R<typeof ostrel.FindWindowEx>, number | null>(true);
 exact<R<typeof ostrel.PostMessage>, '' | 'fail to post message' | FormattedError | ArgumentError<'PostMessage', 'number'> | null>(true);
 exact<R<typeof ostrel.SetJumpListToWindow>, boolean | null>(true);
@@ -35,9 +53,17 @@ exact<ReturnType<typeof ostrel.SetRegistryKeyValue>, undefined | FormattedError 
 
 // The answers as the addon words them are members of the declared types.
 const answers: [ReturnType<typeof ostrel.SetPriority>, ReturnType<typeof ostrel.ForceFocus>, ReturnType<typeof ostrel.SetWindowLongPtrW>] = [
-  'NORMAL -> HIGH', 'ERROR (0) is not a valid window', '[NAPI-UTILS] [ostrel/SetWindowLongPtrW] ERROR: Not a number (use 0 instead)',
+  'NORMAL -> HIGH',
+  'ERROR (0) is not a valid window',
+  '[NAPI-UTILS] [ostrel/SetWindowLongPtrW] ERROR: Not a number (use 0 instead)',
 ];
-const classes: ReturnType<typeof ostrel.SetPriority>[] = ['HIGH', 'UNKNOWN -> HIGH', 'OpenProcess ERROR: Invalid parameter.', 'SetPriorityClass ERROR: Access denied.', null];
+const classes: ReturnType<typeof ostrel.SetPriority>[] = [
+  'HIGH',
+  'UNKNOWN -> HIGH',
+  'OpenProcess ERROR: Invalid parameter.',
+  'SetPriorityClass ERROR: Access denied.',
+  null,
+];
 // @ts-expect-error: "LOW" is no class name the addon answers
 const wrongClass: ReturnType<typeof ostrel.SetPriority> = 'LOW';
 // @ts-expect-error: the argument error names the export it came from
@@ -57,7 +83,10 @@ if (typeof hwnd === 'number') {
   const focus = ostrel.ForceFocus(hwnd);
   const failedFocus: boolean = focus !== '' && (focus === null || focus.startsWith(ERROR_PREFIX));
 }
-ostrel.SetJumpListToWindow([{ title: 'New window', program: 'C:\\app.exe', args: '--new', iconPath: 'C:\\app.exe', iconIndex: 0 }, { type: 'separator' }], 'Company.App');
+ostrel.SetJumpListToWindow(
+  [{ title: 'New window', program: 'C:\\app.exe', args: '--new', iconPath: 'C:\\app.exe', iconIndex: 0 }, { type: 'separator' }],
+  'Company.App',
+);
 ostrel.SetJumpListToWindow([], 'Company.App');
 const set1 = ostrel.SetRegistryKeyValue(HKEY_CURRENT_USER, 'Software\\App', 0, 'Theme', 'dark', REG_SZ);
 const set4 = ostrel.SetRegistryKeyValue(HKEY_CURRENT_USER, 'Software\\App', KEY_WOW64_64KEY, '', 300, REG_DWORD);

@@ -51,7 +51,8 @@ static size_t nesting(id top) {
     if ([item.first isKindOfClass:[NSDictionary class]]) e = [item.first objectEnumerator];
     if (e == nil) continue;
     if (item.second + 1 > deepest) deepest = item.second + 1;
-    for (id child = [e nextObject]; child != nil; child = [e nextObject]) todo.push_back(std::make_pair(child, item.second + 1));
+    for (id child = [e nextObject]; child != nil; child = [e nextObject])
+      todo.push_back(std::make_pair(child, item.second + 1));
   }
   return deepest;
 }
@@ -61,10 +62,13 @@ static size_t nesting(id top) {
 NAPI_UTILS_METHOD(DecodePropertyList) {
   std::string path = napi_utils::get_string(info, 0);
   napi_utils::AutoreleasePool pool;
-  NSData* data = [NSData dataWithContentsOfFile:[[NSString stringWithUTF8String:path.c_str()] stringByExpandingTildeInPath]];
+  NSData* data =
+      [NSData dataWithContentsOfFile:[[NSString stringWithUTF8String:path.c_str()] stringByExpandingTildeInPath]];
   NSError* error = nil;
   id plist = [NSPropertyListSerialization propertyListWithData:data options:0 format:NULL error:&error];
-  if (plist == nil) return Result::String(std::string("nil: ") + (error == nil ? "no error" : [[error localizedDescription] UTF8String]));
+  if (plist == nil)
+    return Result::String(std::string("nil: ") +
+                          (error == nil ? "no error" : [[error localizedDescription] UTF8String]));
   return Result::String("depth " + std::to_string(nesting(plist)));
 }
 
@@ -97,11 +101,9 @@ NAPI_UTILS_METHOD(RaisePlatform) {
 }
 
 static const napi_utils::Export exports[] = {
-    NAPI_UTILS_EXPORT(Instantiate),        NAPI_UTILS_EXPORT(GetActiveFocusMode),
-    NAPI_UTILS_EXPORT(ReadJSONData),       NAPI_UTILS_EXPORT(EnabledByAssertion),
-    NAPI_UTILS_EXPORT(EnabledBySchedule),  NAPI_UTILS_EXPORT(AllowedForBundleId),
-    NAPI_UTILS_EXPORT(ThrowNative),        NAPI_UTILS_EXPORT(RaisePlatform),
-    NAPI_UTILS_EXPORT(DecodePropertyList),
+    NAPI_UTILS_EXPORT(Instantiate),        NAPI_UTILS_EXPORT(GetActiveFocusMode), NAPI_UTILS_EXPORT(ReadJSONData),
+    NAPI_UTILS_EXPORT(EnabledByAssertion), NAPI_UTILS_EXPORT(EnabledBySchedule),  NAPI_UTILS_EXPORT(AllowedForBundleId),
+    NAPI_UTILS_EXPORT(ThrowNative),        NAPI_UTILS_EXPORT(RaisePlatform),      NAPI_UTILS_EXPORT(DecodePropertyList),
 };
 
 Napi::Object Initialize(Napi::Env env, Napi::Object target) {

@@ -6,8 +6,7 @@
 #import "quietude_mac/quietude-time.h"
 
 bool getBigSurMacOSQuietude(void) {
-  NSUserDefaults* defaults =
-      [[[NSUserDefaults alloc] initWithSuiteName:@"com.apple.ncprefs"] autorelease];
+  NSUserDefaults* defaults = [[[NSUserDefaults alloc] initWithSuiteName:@"com.apple.ncprefs"] autorelease];
   NSData* data = [defaults dataForKey:@"dnd_prefs"];
   if (data == nil) return false;
   id prefs = [NSPropertyListSerialization propertyListWithData:data options:0 format:NULL error:NULL];

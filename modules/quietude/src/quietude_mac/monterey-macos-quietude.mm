@@ -9,17 +9,14 @@
 
 static NSString* const kAssertions = @"~/Library/DoNotDisturb/DB/Assertions.json";
 static NSString* const kModeConfigurations = @"~/Library/DoNotDisturb/DB/ModeConfigurations.json";
-static NSString* const kModeConfigurationsSecure =
-    @"~/Library/DoNotDisturb/DB/ModeConfigurationsSecure.json";
+static NSString* const kModeConfigurationsSecure = @"~/Library/DoNotDisturb/DB/ModeConfigurationsSecure.json";
 
 // The elements of a list in order, through the list's fast enumeration (what
 // for-in would do; gcc's Objective-C++ has no for-in). Anything that cannot
 // enumerate raises on the first call.
 class Elements {
  public:
-  explicit Elements(id list) : list_(list), count_(0), index_(0) {
-    memset(&state_, 0, sizeof state_);
-  }
+  explicit Elements(id list) : list_(list), count_(0), index_(0) { memset(&state_, 0, sizeof state_); }
   id next() {
     if (list_ == nil) return nil;
     if (index_ == count_) {
@@ -47,9 +44,7 @@ static id lookup(id container, id key) { return key == nil ? nil : [container ob
 
 // Hour * 60 + minute in 32-bit signed arithmetic, wrapping rather than
 // overflowing on hostile values.
-static int32_t minutes(int32_t hour, int32_t minute) {
-  return (int32_t)((uint32_t)hour * 60u + (uint32_t)minute);
-}
+static int32_t minutes(int32_t hour, int32_t minute) { return (int32_t)((uint32_t)hour * 60u + (uint32_t)minute); }
 
 @implementation MontereyQuietude
 
@@ -64,8 +59,7 @@ static int32_t minutes(int32_t hour, int32_t minute) {
   id mode = [self getActiveFocusMode];
   id json = [self readJSONData:kModeConfigurationsSecure];
   id configurations = [firstData(json) objectForKey:@"secureModeConfigurations"];
-  id allowed = [[lookup(configurations, mode) objectForKey:@"secureConfiguration"]
-      objectForKey:@"allowedApplications"];
+  id allowed = [[lookup(configurations, mode) objectForKey:@"secureConfiguration"] objectForKey:@"allowedApplications"];
   if (allowed == nil) return false;
   if ([allowed objectForKey:bundleId] != nil) return true;
   NSPredicate* containedInBundleId = [NSPredicate predicateWithFormat:@"%@ CONTAINS SELF", bundleId];

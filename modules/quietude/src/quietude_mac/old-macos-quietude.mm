@@ -4,7 +4,6 @@
 #import "quietude_mac/old-macos-quietude.h"
 
 bool getOldMacOSQuietude(void) {
-  NSUserDefaults* defaults =
-      [[[NSUserDefaults alloc] initWithSuiteName:@"com.apple.notificationcenterui"] autorelease];
+  NSUserDefaults* defaults = [[[NSUserDefaults alloc] initWithSuiteName:@"com.apple.notificationcenterui"] autorelease];
   return [[defaults objectForKey:@"doNotDisturb"] boolValue];
 }

@@ -4,9 +4,8 @@
 #import "quietude_mac/quietude-time.h"
 
 int64_t quietudeNow(void) {
-  NSDateComponents* parts =
-      [[NSCalendar currentCalendar] components:(NSCalendarUnitHour | NSCalendarUnitMinute)
-                                      fromDate:[NSDate date]];
+  NSDateComponents* parts = [[NSCalendar currentCalendar] components:(NSCalendarUnitHour | NSCalendarUnitMinute)
+                                                            fromDate:[NSDate date]];
   return (int64_t)[parts hour] * 60 + (int64_t)[parts minute];
 }
 

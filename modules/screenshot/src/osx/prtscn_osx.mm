@@ -124,7 +124,7 @@ class Replacement {
       temporary_ = name;
       target_ = target;
       NSString* text = [[NSFileManager defaultManager] stringWithFileSystemRepresentation:name.c_str()
-                                                                                 length:name.size()];
+                                                                                   length:name.size()];
       return text != nil ? [NSURL fileURLWithPath:text] : nil;
     }
     return nil;
@@ -182,8 +182,7 @@ void getScreen(int x, int y, int width, int height, const std::string& path) {
   // never be given a missing image.
   if (image.get() == NULL) return;
   // From the whole text, so that a NUL inside it is seen rather than cut at.
-  NSString* text = [[[NSString alloc] initWithBytes:path.data()
-                                             length:path.size()
+  NSString* text = [[[NSString alloc] initWithBytes:path.data() length:path.size()
                                            encoding:NSUTF8StringEncoding] autorelease];
   CGImageWriteToFile(image.get(), text);
 }

@@ -35,7 +35,5 @@ typedef struct {
 
 @interface NSData (FoundationStandIn)
 // The whole file; nil with *errorPtr set when it cannot be read.
-+ (id)dataWithContentsOfFile:(NSString*)path
-                     options:(NSUInteger)readOptionsMask
-                       error:(NSError**)errorPtr;
++ (id)dataWithContentsOfFile:(NSString*)path options:(NSUInteger)readOptionsMask error:(NSError**)errorPtr;
 @end

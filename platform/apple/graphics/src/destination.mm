@@ -121,7 +121,8 @@ extern "C" bool CGImageDestinationFinalize(CGImageDestinationRef destination) {
     if (apple_standin::encodePng(*destination->image, data)) {
       struct stat info;
       bool regular = fstat(destination->fd, &info) == 0 && S_ISREG(info.st_mode);
-      written = (!regular || ftruncate(destination->fd, 0) == 0) && writeAll(destination->fd, data.bytes.get(), data.size);
+      written =
+          (!regular || ftruncate(destination->fd, 0) == 0) && writeAll(destination->fd, data.bytes.get(), data.size);
     }
   }
   if (close(destination->fd) != 0) written = false;

@@ -37,7 +37,8 @@ constexpr CGDirectDisplayID kMainDisplay = 1;
 // go of it.
 class Display {
  public:
-  explicit Display(const char* name) : name_(name != nullptr ? name : ""), connection_(xcb_connect(name, &screenNumber_)) {
+  explicit Display(const char* name)
+      : name_(name != nullptr ? name : ""), connection_(xcb_connect(name, &screenNumber_)) {
     if (xcb_connection_has_error(connection_)) return;
     const xcb_setup_t* setup = xcb_get_setup(connection_);
     xcb_screen_iterator_t it = xcb_setup_roots_iterator(setup);
@@ -160,8 +161,8 @@ struct Layout {
   const xcb_visualtype_t* visual = nullptr;
 };
 
-bool layoutOf(const xcb_setup_t* setup, const xcb_screen_t* screen, uint8_t depth, xcb_visualid_t visual,
-              size_t width, Layout* layout) {
+bool layoutOf(const xcb_setup_t* setup, const xcb_screen_t* screen, uint8_t depth, xcb_visualid_t visual, size_t width,
+              Layout* layout) {
   for (xcb_format_iterator_t f = xcb_setup_pixmap_formats_iterator(setup); f.rem > 0; xcb_format_next(&f)) {
     if (f.data->depth != depth) continue;
     layout->bitsPerPixel = f.data->bits_per_pixel;

@@ -36,7 +36,7 @@ constexpr size_t kStoredBytes = 65535;   // the most one stored block holds
 // its stream into chunks too: a chunk's length field holds at most
 // 2^31 - 1, so one chunk for the whole stream breaks at the largest sizes.
 constexpr size_t kChunkBytes = size_t(1) << 18;
-constexpr int kDistance = 3;               // one RGB pixel back
+constexpr int kDistance = 3;  // one RGB pixel back
 constexpr int kMaxMatch = 258;
 constexpr int kLitLenCodes = 286;
 constexpr int kEndOfBlock = 256;
@@ -53,7 +53,8 @@ struct LengthTable {
   LengthTable() {
     static const int base[29] = {3,  4,  5,  6,  7,  8,  9,  10, 11,  13,  15,  17,  19,  23, 27,
                                  31, 35, 43, 51, 59, 67, 83, 99, 115, 131, 163, 195, 227, 258};
-    static const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
+    static const int extra[29] = {0, 0, 0, 0, 0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2,
+                                  2, 3, 3, 3, 3, 4, 4, 4, 4, 5, 5, 5, 5, 0};
     for (int c = 0; c < 29; ++c) {
       int last = c == 28 ? 258 : base[c + 1] - 1;
       for (int length = base[c]; length <= last; ++length) {

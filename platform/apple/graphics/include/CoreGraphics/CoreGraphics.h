@@ -12,9 +12,18 @@ extern "C" {
 
 typedef double CGFloat;
 
-struct CGPoint { CGFloat x; CGFloat y; };
-struct CGSize { CGFloat width; CGFloat height; };
-struct CGRect { struct CGPoint origin; struct CGSize size; };
+struct CGPoint {
+  CGFloat x;
+  CGFloat y;
+};
+struct CGSize {
+  CGFloat width;
+  CGFloat height;
+};
+struct CGRect {
+  struct CGPoint origin;
+  struct CGSize size;
+};
 typedef struct CGPoint CGPoint;
 typedef struct CGSize CGSize;
 typedef struct CGRect CGRect;

@@ -20,8 +20,7 @@ CGImageDestinationRef CGImageDestinationCreateWithURL(CFURLRef url, CFStringRef 
 // Queues an image (the destination keeps a reference). A NULL image, or more
 // images than the destination was created for, is refused and makes
 // Finalize fail.
-void CGImageDestinationAddImage(CGImageDestinationRef destination, CGImageRef image,
-                                CFDictionaryRef properties);
+void CGImageDestinationAddImage(CGImageDestinationRef destination, CGImageRef image, CFDictionaryRef properties);
 // Writes the file; false when no image was queued or the data could not be
 // written. A file this destination created is removed again on failure.
 bool CGImageDestinationFinalize(CGImageDestinationRef destination);
