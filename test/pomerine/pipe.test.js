@@ -6,7 +6,7 @@
 const { describe, it } = require('node:test');
 const { priority, checkOnPipe, checkReaderGone, pipeBuilds } = require('../spine/pipe');
 
-// [row, kind, spec]
+// [row, kind, plan]
 const ROWS = [
   ['main thread, 200 calls', 'pipe', { subjects: [priority], calls: 200, main: true }],
   ['four workers and the main thread, 250 calls each', 'pipe', { subjects: [priority], calls: 250, main: true, workers: 4 }],
@@ -16,7 +16,7 @@ const ROWS = [
 
 for (const build of pipeBuilds()) {
   describe(`pomerine's output on a pipe with a slow reader (${build.name})`, () => {
-    for (const [name, kind, spec] of ROWS) it(name, () => checkOnPipe(build, kind, spec));
+    for (const [name, kind, plan] of ROWS) it(name, () => checkOnPipe(build, kind, plan));
     it('a reader that goes away once the pipe is full: the host ends by itself', () => {
       checkReaderGone(build, { subjects: [priority], calls: 250, workers: 4 });
     });

@@ -9,7 +9,8 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { spawn, spawnSync } = require('child_process');
+const { spawnSync } = require('child_process');
+const { spawnCollecting } = require('../start-child');
 const { ROOT, tempFile } = require('../harness');
 const { threadBuilds } = require('../threads/builds');
 const { startXvfb, serverOn, killAndRestart } = require('../xvfb');
@@ -55,17 +56,8 @@ function run(build, scenario, env) {
 // The same, started without waiting: { child, done }.
 function start(build, scenario, env) {
   const { resultFile, env: full } = childEnv(build, scenario, env);
-  const child = spawn(process.execPath, [HOST], { env: full, stdio: ['ignore', 'pipe', 'pipe'] });
-  let stdout = '';
-  let stderr = '';
-  child.stdout.on('data', (d) => {
-    stdout += d;
-  });
-  child.stderr.on('data', (d) => {
-    stderr += d;
-  });
-  const done = new Promise((resolve) => child.on('close', (status, signal) => resolve(result(resultFile, { status, signal, stdout, stderr }))));
-  return { child, done };
+  const { child, closed } = spawnCollecting(process.execPath, [HOST], full);
+  return { child, done: closed.then((r) => result(resultFile, r)) };
 }
 
 const failureLines = (stderr) => nslogMessages(stderr).filter((l) => /^Failed to /.test(l));

@@ -113,35 +113,35 @@ const thread = (line) => (/w(\d+)c\d+/.exec(line) || [])[1];
 
 // Everything the host's threads should print after start-up, each thread's
 // lines in its order, and the start-ups: one per addon and loading thread.
-function expected(build, spec) {
-  const threads = [...(spec.main ? [0] : []), ...Array.from({ length: spec.workers || 0 }, (_, i) => i + 1)];
-  const rounds = spec.rounds || 1;
+function expected(build, plan) {
+  const threads = [...(plan.main ? [0] : []), ...Array.from({ length: plan.workers || 0 }, (_, i) => i + 1)];
+  const rounds = plan.rounds || 1;
   const perThread = new Map();
   for (const t of threads) {
     const own = [];
     for (let r = 0; r < (t === 0 ? 1 : rounds); r++) {
-      for (let i = 0; i < spec.calls; i++) for (const s of spec.subjects) own.push(...s.lines(build, t, i));
+      for (let i = 0; i < plan.calls; i++) for (const s of plan.subjects) own.push(...s.lines(build, t, i));
     }
     perThread.set(t, own);
   }
-  const loads = (spec.main ? 1 : 0) + (spec.workers || 0) * rounds;
-  const host = ['host: start', ...Array.from({ length: (spec.hostLines || 0) * rounds }, (_, i) => `host: line ${i % spec.hostLines}`)];
+  const loads = (plan.main ? 1 : 0) + (plan.workers || 0) * rounds;
+  const host = ['host: start', ...Array.from({ length: (plan.hostLines || 0) * rounds }, (_, i) => `host: line ${i % plan.hostLines}`)];
   return { perThread, loads, host };
 }
 
-// Runs `spec` on `kind` and checks what arrived: the host ended by itself,
+// Runs `plan` on `kind` and checks what arrived: the host ended by itself,
 // the pipe was full at least once, and every line the threads and the host
 // printed arrived whole, as many times as printed, each thread's in order.
-function checkOnPipe(build, kind, spec) {
-  const r = runOnPipe(build, kind, planOf(build, spec));
+function checkOnPipe(build, kind, plan) {
+  const r = runOnPipe(build, kind, planOf(build, plan));
   assert.deepStrictEqual([r.status, r.signal], [0, null], r.stderr.slice(-2000));
   assert.ok(r.full, 'the pipe never filled: this run shows nothing');
-  const want = expected(build, spec);
+  const want = expected(build, plan);
   const got = r.stdout.split('\n');
   assert.strictEqual(got.pop(), '', 'the output ends with a line feed');
   // Start-ups: one "Initializing" per addon and loading thread, and its
   // block's two empty lines.
-  const names = [...new Set(spec.subjects.map((s) => s.addon))];
+  const names = [...new Set(plan.subjects.map((s) => s.addon))];
   for (const n of names) {
     assert.strictEqual(got.filter((l) => l === `[NAPI-UTILS] Initializing module: "${n}"`).length, want.loads, n);
   }
@@ -167,8 +167,8 @@ function checkOnPipe(build, kind, spec) {
 
 // A reader that goes away once the pipe is full: the writer stops waiting
 // (EPIPE), and the host ends by itself (Node ignores SIGPIPE).
-function checkReaderGone(build, spec) {
-  const r = runOnPipe(build, 'gone', planOf(build, spec));
+function checkReaderGone(build, plan) {
+  const r = runOnPipe(build, 'gone', planOf(build, plan));
   assert.ok(r.full, 'the pipe never filled: this run shows nothing');
   assert.deepStrictEqual([r.status, r.signal, r.stdout], [0, null, ''], r.stderr.slice(-2000));
 }
