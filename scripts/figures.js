@@ -74,7 +74,17 @@ function testRuns() {
   return { runs, wall };
 }
 
+// The figures are the project's Node's (22, which the README's commands
+// run on): started on another node, run again on that one.
+function onProjectNode(argv) {
+  const own = path.join(ROOT, '.cache', 'node-tools', 'bin', 'node');
+  if (!fs.existsSync(own) || fs.realpathSync(own) === fs.realpathSync(process.execPath)) return false;
+  execFileSync(own, [__filename, ...argv], { cwd: ROOT, stdio: 'inherit' });
+  return true;
+}
+
 function main(argv) {
+  if (onProjectNode(argv)) return;
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'figures-'));
   try {
     const when = new Date().toISOString().slice(0, 10);
