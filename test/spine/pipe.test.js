@@ -9,7 +9,7 @@
 const { describe, it } = require('node:test');
 const { echo, priority, checkOnPipe, checkReaderGone, pipeBuilds } = require('./pipe');
 
-// [row, kind, spec]
+// [row, kind, plan]
 const ROWS = [
   ['main thread, 200 calls', 'pipe', { subjects: [echo(0)], calls: 200, main: true }],
   ['four workers, 250 calls each', 'pipe', { subjects: [echo(0)], calls: 250, workers: 4 }],
@@ -21,7 +21,7 @@ const ROWS = [
 
 for (const build of pipeBuilds()) {
   describe(`library output on a pipe with a slow reader (${build.name})`, () => {
-    for (const [name, kind, spec] of ROWS) it(name, () => checkOnPipe(build, kind, spec));
+    for (const [name, kind, plan] of ROWS) it(name, () => checkOnPipe(build, kind, plan));
     it('a reader that goes away once the pipe is full: the host ends by itself', () => {
       checkReaderGone(build, { subjects: [echo(0)], calls: 250, main: true, workers: 4 });
     });
