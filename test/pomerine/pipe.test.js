@@ -4,7 +4,7 @@
 // every line arrives whole (test/spine/pipe.js). Here, and on a Mac, where
 // pomerine is the addon the Mac job runs this on.
 const { describe, it } = require('node:test');
-const { priority, checkOnPipe, checkReaderGone, pipeBuilds } = require('../spine/pipe');
+const { priority, checkOnPipe, checkReaderGone, pipeBuilds, rowOptions } = require('../spine/pipe');
 
 // [row, kind, plan]
 const ROWS = [
@@ -16,7 +16,7 @@ const ROWS = [
 
 for (const build of pipeBuilds()) {
   describe(`pomerine's output on a pipe with a slow reader (${build.name})`, () => {
-    for (const [name, kind, plan] of ROWS) it(name, () => checkOnPipe(build, kind, plan));
+    for (const [name, kind, plan] of ROWS) it(name, rowOptions(build, plan), () => checkOnPipe(build, kind, plan));
     it('a reader that goes away once the pipe is full: the host ends by itself', () => {
       checkReaderGone(build, { subjects: [priority], calls: 250, workers: 4 });
     });

@@ -177,4 +177,19 @@ function checkReaderGone(build, plan) {
 // gcc and clang builds print alike.
 const pipeBuilds = () => threadBuilds().filter((b) => b.compiler !== 'clang');
 
-module.exports = { echo, priority, checkOnPipe, checkReaderGone, pipeBuilds };
+// node:test options of a row on a build. Under ThreadSanitizer's timing two
+// things that are not the library's were seen, about one run in three:
+// libuv writes part of the host's queued console.log lines and the rest
+// later, so another writer's line lands inside a host line (any second
+// writer would, blocking or not); and a worker's load in the next round
+// can meet the last holder's unload still in progress ("Module did not
+// self-register"). Those rows run on the other builds; the ThreadSanitizer
+// build runs the rest.
+function rowOptions(build, plan) {
+  if (!build.tsan) return {};
+  if (plan.hostLines) return { skip: "the host's own lines can be torn by libuv under ThreadSanitizer's timing" };
+  if ((plan.rounds || 1) > 1) return { skip: "a reload can meet the last holder's unload under ThreadSanitizer's timing" };
+  return {};
+}
+
+module.exports = { echo, priority, checkOnPipe, checkReaderGone, pipeBuilds, rowOptions };

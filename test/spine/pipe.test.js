@@ -7,7 +7,7 @@
 // rows of pomerine alone are test/pomerine/pipe.test.js (they run on a Mac
 // too).
 const { describe, it } = require('node:test');
-const { echo, priority, checkOnPipe, checkReaderGone, pipeBuilds } = require('./pipe');
+const { echo, priority, checkOnPipe, checkReaderGone, pipeBuilds, rowOptions } = require('./pipe');
 
 // [row, kind, plan]
 const ROWS = [
@@ -21,7 +21,7 @@ const ROWS = [
 
 for (const build of pipeBuilds()) {
   describe(`library output on a pipe with a slow reader (${build.name})`, () => {
-    for (const [name, kind, plan] of ROWS) it(name, () => checkOnPipe(build, kind, plan));
+    for (const [name, kind, plan] of ROWS) it(name, rowOptions(build, plan), () => checkOnPipe(build, kind, plan));
     it('a reader that goes away once the pipe is full: the host ends by itself', () => {
       checkReaderGone(build, { subjects: [echo(0)], calls: 250, main: true, workers: 4 });
     });
