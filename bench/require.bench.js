@@ -6,8 +6,8 @@
 // scale, the minimal loader in a package with no "exports" map (Node loads
 // its ES-module resolver for the first package that has one: about 2 ms
 // that any such package costs a host once). All are installed side by side
-// in a scratch application (the package as packing stages it: the shared
-// loader, the record of what it shipped, the stripped binary); each sample
+// in a scratch application (the package as packing stages it: index.js with
+// the loader joined in, the record of what it shipped, the stripped binary); each sample
 // is one fresh node process timing only its require (resolution, the
 // loader, the check, dlopen and the addon's start-up), the sides
 // interleaved round by round. Also the same inside a fresh worker thread of
@@ -18,6 +18,7 @@ const path = require('path');
 const { execFileSync } = require('child_process');
 const { interleave, ratios, ratioText, samplesText } = require('./stats');
 const { fingerprint } = require('../packages/loader');
+const { shippedIndex } = require('../scripts/pack-targets');
 
 const ROOT = path.resolve(__dirname, '..');
 const BINARY = path.join(ROOT, 'build', 'linux-v3', 'pomerine.node');
@@ -53,8 +54,7 @@ function stage(dir) {
   fs.mkdirSync(path.join(pkg, 'prebuilds', TARGET), { recursive: true });
   const prebuild = path.join(pkg, 'prebuilds', TARGET, 'pomerine.node');
   execFileSync('strip', ['--strip-all', '-o', prebuild, BINARY]);
-  fs.copyFileSync(path.join(ROOT, 'packages', 'loader.js'), path.join(pkg, 'loader.js'));
-  fs.copyFileSync(path.join(ROOT, 'packages', 'pomerine', 'index.js'), path.join(pkg, 'index.js'));
+  fs.writeFileSync(path.join(pkg, 'index.js'), shippedIndex('pomerine'));
   const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'packages', 'pomerine', 'package.json'), 'utf8'));
   const bytes = fs.readFileSync(prebuild);
   manifest.desktopAddon.shipped = { [TARGET]: { size: bytes.length, fingerprint: fingerprint(bytes) } };
@@ -66,7 +66,6 @@ function stage(dir) {
   ]) {
     const dir = path.join(modules, name);
     fs.cpSync(pkg, dir, { recursive: true });
-    fs.rmSync(path.join(dir, 'loader.js'));
     fs.writeFileSync(path.join(dir, 'index.js'), MINIMAL(TARGET));
     const own = { ...manifest, name };
     if (!exportsMap) delete own.exports;

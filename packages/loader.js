@@ -1,7 +1,9 @@
 'use strict';
 // Finds, checks and loads the binary of one addon package for the running
-// target. Every package ships this file as its loader.js; its index.js calls
-// it with the package's folder and the binary's name.
+// target. Each package's index.js calls it with the package's folder and the
+// binary's name; packing joins this file into that index.js (one module for
+// a host to read and compile, not two), and in the source tree each
+// package's loader.js forwards here.
 //
 // The target is "<platform>-<arch>", on Linux with the C library the host
 // runs on ("linux-x64-glibc", "linux-x64-musl"): a glibc build cannot load
@@ -48,58 +50,37 @@ function addonError(code, message, fields) {
 const PRIME = (1n << 61n) - 1n;
 const fingerprint = (bytes) => (BigInt(`0x0${bytes.toString('hex')}`) % PRIME).toString(16);
 
-// The C library of the running host on Linux, from the program interpreter
-// of its own executable ("/lib/ld-musl-x86_64.so.1" on musl): what matters
-// is what the process runs on, not which libraries the machine holds.
-function libcOf(executable) {
-  // The interpreter's name follows the program headers, within the first
-  // kilobyte of every executable seen; a longer head is read only if not.
-  let found = '';
+// The C library of the running host on Linux, from the start of its own
+// executable: what matters is what the process runs on, not which libraries
+// the machine holds. A musl executable names musl's dynamic loader
+// ("/lib/ld-musl-x86_64.so.1") as its program interpreter, and a linker puts
+// that name right after the program headers, in the first page. Searching
+// that page costs a host a fraction of what parsing the headers does.
+const HEAD = 4096;
+const libcOf = (head) => (head.indexOf('/ld-musl-') >= 0 ? 'musl' : 'glibc');
+
+function hostLibc() {
+  const head = Buffer.allocUnsafe(HEAD);
+  let fd;
   try {
-    const fd = fs.openSync(executable, 'r');
-    try {
-      for (let size = 1024; !found && size <= 65536; size *= 8) {
-        const head = Buffer.allocUnsafe(size);
-        found = interpreter(head.subarray(0, fs.readSync(fd, head, 0, size, 0)));
-      }
-    } finally {
-      fs.closeSync(fd);
-    }
+    fd = fs.openSync(process.execPath, 'r');
+    return libcOf(head.subarray(0, fs.readSync(fd, head, 0, HEAD, 0)));
   } catch {
     // unreadable: taken as glibc, the C library of every official Node build
+    return 'glibc';
+  } finally {
+    if (fd !== undefined) fs.closeSync(fd);
   }
-  return found.includes('musl') ? 'musl' : 'glibc';
-}
-
-// The PT_INTERP path of an ELF file's first bytes, '' when none is there.
-function interpreter(elf) {
-  if (elf.length < 64 || elf.readUInt32BE(0) !== 0x7f454c46) return '';
-  const wide = elf[4] === 2;
-  const le = elf[5] === 1;
-  const u16 = (at) => (le ? elf.readUInt16LE(at) : elf.readUInt16BE(at));
-  const u32 = (at) => (le ? elf.readUInt32LE(at) : elf.readUInt32BE(at));
-  const word = (at) => (wide ? Number(le ? elf.readBigUInt64LE(at) : elf.readBigUInt64BE(at)) : u32(at));
-  const table = word(wide ? 0x20 : 0x1c);
-  const size = u16(wide ? 0x36 : 0x2a);
-  const count = u16(wide ? 0x38 : 0x2c);
-  for (let i = 0; i < count; i++) {
-    const at = table + i * size;
-    if (at + size > elf.length) break;
-    if (u32(at) !== 3) continue;
-    const offset = word(at + (wide ? 8 : 4));
-    const length = word(at + (wide ? 32 : 16));
-    return offset + length <= elf.length ? elf.toString('latin1', offset, offset + length) : '';
-  }
-  return '';
 }
 
 let running;
-const hostTarget = () => {
-  if (running) return running;
-  running = `${process.platform}-${process.arch}`;
-  if (process.platform === 'linux') running += `-${libcOf(process.execPath)}`;
+function hostTarget() {
+  if (running === undefined) {
+    running = `${process.platform}-${process.arch}`;
+    if (process.platform === 'linux') running += `-${hostLibc()}`;
+  }
   return running;
-};
+}
 
 // What is wrong with `file` (against `record`, when there is one), or null.
 // One descriptor for the type, size and bytes, opened without blocking: a
@@ -131,19 +112,13 @@ function damage(file, record) {
   }
 }
 
-// What require does with a .node file, without its folder fallback.
-function open(file) {
-  const loaded = { exports: {} };
-  process.dlopen(loaded, path.toNamespacedPath(file));
-  return loaded.exports;
-}
-
 const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
-const OURS = /^@desktop-addons\//;
 
 // A bundler (esbuild, webpack, Vite) copies this code into the
-// application's bundle: then this file is not loader.js, and the folder it
-// is given is the bundle's, where no package.json of ours lies.
+// application's bundle: then it runs from neither loader.js (the source
+// tree's) nor index.js (a package's, which packing joins the loader into),
+// and the folder it is given is the bundle's, where no package.json of ours
+// lies.
 function bundledError(dir, binary, target) {
   const which = binary ? `${binary}'s loader` : 'The loader of an @desktop-addons package';
   const message =
@@ -152,59 +127,63 @@ function bundledError(dir, binary, target) {
   return addonError('ERR_ADDON_BUNDLED', message, { addon: binary, target, builds: [] });
 }
 
-function load(dir, binary) {
-  const target = hostTarget();
+// The package's "desktopAddon" field, from its package.json in `dir`.
+function desktopAddon(dir, binary, target) {
   const here = typeof __filename === 'string' ? path.basename(__filename) : '';
-  if (here !== 'loader.js' || typeof dir !== 'string') throw bundledError(dir, binary, target);
-  const manifestFile = path.join(dir, 'package.json');
-  let manifest;
+  if ((here !== 'index.js' && here !== 'loader.js') || typeof dir !== 'string') throw bundledError(dir, binary, target);
+  const file = path.join(dir, 'package.json');
+  let manifest = null;
   try {
-    manifest = JSON.parse(fs.readFileSync(manifestFile, 'utf8'));
+    manifest = JSON.parse(fs.readFileSync(file, 'utf8'));
   } catch (error) {
     if (error.code === 'ENOENT' || error.code === 'ENOTDIR') throw bundledError(dir, binary, target);
-    manifest = null;
   }
-  if (isObject(manifest) && !OURS.test(manifest.name)) throw bundledError(dir, binary, target);
+  if (isObject(manifest) && !String(manifest.name).startsWith('@desktop-addons/')) throw bundledError(dir, binary, target);
   const addon = isObject(manifest) && isObject(manifest.desktopAddon) ? manifest.desktopAddon : {};
-  const { builds, shipped = {} } = addon;
-  if (typeof addon.binary !== 'string' || (binary && addon.binary !== binary) || !isObject(builds) || !isObject(shipped)) {
+  if (addon.shipped === undefined) addon.shipped = {};
+  if (typeof addon.binary !== 'string' || (binary && addon.binary !== binary) || !isObject(addon.builds) || !isObject(addon.shipped)) {
     const message =
-      `${binary || 'an @desktop-addons package'}: ${manifestFile} has no valid "desktopAddon" field ` +
-      '(binary, builds); the package is damaged, install it again';
-    throw addonError('ERR_ADDON_BAD_PACKAGE', message, { addon: binary || addon.binary, target, builds: [], file: manifestFile });
+      `${binary || 'an @desktop-addons package'}: ${file} has no valid "desktopAddon" field ` + '(binary, builds); the package is damaged, install it again';
+    throw addonError('ERR_ADDON_BAD_PACKAGE', message, { addon: binary || addon.binary, target, builds: [], file });
   }
-  const name = addon.binary;
-  const file = `${name}.node`;
+  return addon;
+}
+
+// The error of a binary that cannot be loaded: no build for the target (no
+// `file`), or `file` and what is wrong with it.
+function buildError(addon, target, file, wrong) {
   const fields = {
-    addon: name,
+    addon: addon.binary,
     target,
-    builds: Object.keys(shipped)
-      .filter((t) => builds[t])
+    builds: Object.keys(addon.shipped)
+      .filter((t) => addon.builds[t])
       .sort(),
   };
-  const local = process.env.DESKTOP_ADDON_BUILDS;
-  if (local) {
-    const built = path.join(path.resolve(local), file);
-    const wrong = damage(built, null);
-    if (wrong) {
-      const message = `${name}'s local build (DESKTOP_ADDON_BUILDS=${local}) is unusable: ${built} ${wrong}; nothing was loaded`;
-      throw addonError('ERR_ADDON_BAD_BUILD', message, { ...fields, file: built });
-    }
-    return open(built);
-  }
-  const record = builds[target] && shipped[target];
   const have = fields.builds.join(', ') || 'none';
-  if (!record) throw addonError('ERR_ADDON_NO_BUILD', `${name} has no build for ${target} (built for ${have})`, fields);
-  const prebuild = path.join(dir, 'prebuilds', target, file);
-  const wrong = damage(prebuild, record);
-  if (wrong) {
-    const message = `${name}'s build for ${target} is damaged (built for ${have}): ${prebuild} ${wrong}; nothing was loaded`;
-    throw addonError('ERR_ADDON_BAD_BUILD', message, { ...fields, file: prebuild });
-  }
-  return open(prebuild);
+  if (!file) return addonError('ERR_ADDON_NO_BUILD', `${addon.binary} has no build for ${target} (built for ${have})`, fields);
+  const local = process.env.DESKTOP_ADDON_BUILDS;
+  const what = local
+    ? `${addon.binary}'s local build (DESKTOP_ADDON_BUILDS=${local}) is unusable`
+    : `${addon.binary}'s build for ${target} is damaged (built for ${have})`;
+  return addonError('ERR_ADDON_BAD_BUILD', `${what}: ${file} ${wrong}; nothing was loaded`, { ...fields, file });
+}
+
+function load(dir, binary) {
+  const target = hostTarget();
+  const addon = desktopAddon(dir, binary, target);
+  const local = process.env.DESKTOP_ADDON_BUILDS;
+  const record = local ? null : addon.builds[target] && addon.shipped[target];
+  if (!local && !record) throw buildError(addon, target);
+  const file = path.join(local ? path.resolve(local) : path.join(dir, 'prebuilds', target), `${addon.binary}.node`);
+  const wrong = damage(file, record);
+  if (wrong) throw buildError(addon, target, file, wrong);
+  // What require does with a .node file, without its folder fallback.
+  const loaded = { exports: {} };
+  process.dlopen(loaded, path.toNamespacedPath(file));
+  return loaded.exports;
 }
 
 module.exports = load;
 // For packing (the record it writes) and for the tests of the libc check.
 load.fingerprint = fingerprint;
-load.interpreter = interpreter;
+load.libcOf = libcOf;

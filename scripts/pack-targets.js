@@ -85,6 +85,19 @@ function copyChecked(source, target, dest) {
   fs.copyFileSync(source, dest);
 }
 
+// The index.js a package ships: its own (packages/<dir>/index.js) with the
+// shared packages/loader.js joined in where it calls require('./loader'). A
+// host then reads and compiles one module per package, not two: a second
+// module costs a require about as much as the loader's own work does.
+const LOADER_CALL = "require('./loader')";
+function shippedIndex(dir) {
+  const own = fs.readFileSync(path.join(PACKAGES, dir, 'index.js'), 'utf8');
+  if (own.split(LOADER_CALL).length !== 2) throw new Error(`packages/${dir}/index.js must call ${LOADER_CALL} exactly once`);
+  const loader = fs.readFileSync(path.join(PACKAGES, 'loader.js'), 'utf8');
+  const joined = `((module) => {\n${loader}return module.exports;\n})({ exports: {} })`;
+  return own.replace(LOADER_CALL, () => joined);
+}
+
 // The start of a package's tarball names: "@scope/name" packs as "scope-name-<version>.tgz".
 const tarballBase = (pkg) => `${pkg.name.replace(/^@/, '').replace('/', '-')}-`;
 
@@ -114,6 +127,7 @@ module.exports = {
   shown,
   prebuildPath,
   copyChecked,
+  shippedIndex,
   tarballBase,
   checkOptions,
   dirOption,

@@ -3,8 +3,9 @@
 // npm run pack: one tarball per addon package, in dist/.
 //   node scripts/pack.js [--prebuilds <dir>] [--out <dir>] [--require-all]
 // Each package is staged in a temporary directory from an allow-list, so a
-// tarball holds exactly: package.json, the loader (index.js and the shared
-// packages/loader.js with its declarations), the declarations, the constants, README.md (the
+// tarball holds exactly: package.json, index.js (the package's own with the
+// shared packages/loader.js joined in), the declarations (the loader's
+// among them), the constants, README.md (the
 // addon's part of the repository README), LICENSE and the prebuilds of the
 // package's own targets, each checked to be a binary for its target.
 // Prebuilds come from <dir>/<package>/prebuilds/ (default: packages/, where
@@ -18,10 +19,10 @@ const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { fingerprint } = require('../packages/loader');
-const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, tarballBase, checkOptions, dirOption } = require('./pack-targets');
+const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, shippedIndex, tarballBase, checkOptions, dirOption } = require('./pack-targets');
 
-const OWN_FILES = ['index.js', 'index.d.ts', 'constants.js', 'constants.d.ts'];
-const SHARED_FILES = ['loader.js', 'loader.d.ts'];
+const OWN_FILES = ['index.d.ts', 'constants.js', 'constants.d.ts'];
+const SHARED_FILES = ['loader.d.ts'];
 
 // The lines of `text` from the heading line `heading` up to the next heading
 // of the same or a higher level (of any level with `body`: the text before
@@ -91,6 +92,7 @@ function stagePackage(pkg, stage, prebuilds, readme) {
   const source = path.join(PACKAGES, pkg.dir);
   for (const file of OWN_FILES) fs.copyFileSync(path.join(source, file), path.join(stage, file));
   for (const file of SHARED_FILES) fs.copyFileSync(path.join(PACKAGES, file), path.join(stage, file));
+  fs.writeFileSync(path.join(stage, 'index.js'), shippedIndex(pkg.dir));
   fs.copyFileSync(path.join(ROOT, 'LICENSE'), path.join(stage, 'LICENSE'));
   fs.writeFileSync(path.join(stage, 'README.md'), packageReadme(pkg, readme));
   const shipped = {};

@@ -1,5 +1,5 @@
 'use strict';
-// @desktop-addons/ostrel: the ostrel.node built for this platform (loader.js).
+// @desktop-addons/ostrel: the ostrel.node built for this platform (the loader).
 module.exports = require('./loader')(__dirname, 'ostrel');
 // The export names for ES module importers: Node reads them from this
 // statement, which never runs (the addon's table is known only once loaded).

@@ -1,5 +1,5 @@
 'use strict';
-// @desktop-addons/pomerine: the pomerine.node built for this platform (loader.js).
+// @desktop-addons/pomerine: the pomerine.node built for this platform (the loader).
 module.exports = require('./loader')(__dirname, 'pomerine');
 // The export name for ES module importers: Node reads it from this
 // statement, which never runs (the addon's table is known only once loaded).

@@ -1,6 +1,6 @@
 'use strict';
 // @desktop-addons/screenshot: the screenshot.node built for this platform
-// (loader.js), and capture(), which runs that binary's Capture on a worker
+// (the loader), and capture(), which runs that binary's Capture on a worker
 // thread of the package's own and answers with a promise.
 const addon = require('./loader')(__dirname, 'screenshot');
 
@@ -26,7 +26,8 @@ const addon = require('./loader')(__dirname, 'screenshot');
 const WORKER = `
 const fs = require('fs');
 const { parentPort, workerData } = require('worker_threads');
-const addon = require(workerData.loader)(workerData.dir, 'screenshot');
+// The package itself: its loader, checking and loading the same binary.
+const addon = require(workerData);
 const PNG = Buffer.from([0x89, 0x50, 0x4e, 0x47, 0x0d, 0x0a, 0x1a, 0x0a]);
 const stat = (file) => {
   try {
@@ -94,7 +95,7 @@ function startWorker() {
     eval: true,
     stdout: true,
     stderr: true,
-    workerData: { loader: path.join(__dirname, 'loader.js'), dir: __dirname },
+    workerData: path.join(__dirname, 'index.js'),
   });
   let failure = null;
   started.on('message', ({ id, written }) => {

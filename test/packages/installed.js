@@ -1,12 +1,13 @@
 'use strict';
-// A package directory as npm installs it, made without packing: the shared
-// loader, the package's own index.js, its package.json with the record of
+// A package directory as npm installs it, made without packing: index.js as
+// packing makes it (the package's own, the shared loader joined in), its package.json with the record of
 // what it shipped (size and fingerprint per target, as packing writes it),
 // and the files given (by default the shipped ones; `files` puts others in
 // their place: bytes, or a function that makes the file).
 const fs = require('fs');
 const path = require('path');
 const { ROOT } = require('../harness');
+const { shippedIndex } = require('../../scripts/pack-targets');
 
 // The fingerprint the loader checks, computed here on its own: the file's
 // bytes as one big-endian number, modulo 2^61 - 1, byte by byte.
@@ -25,8 +26,7 @@ function put(file, bytes) {
 function installed(root, name, shipped = {}, files = shipped) {
   const dir = path.join(root, 'node_modules', '@desktop-addons', name);
   fs.mkdirSync(dir, { recursive: true });
-  fs.copyFileSync(path.join(ROOT, 'packages', 'loader.js'), path.join(dir, 'loader.js'));
-  fs.copyFileSync(path.join(ROOT, 'packages', name, 'index.js'), path.join(dir, 'index.js'));
+  fs.writeFileSync(path.join(dir, 'index.js'), shippedIndex(name));
   const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'packages', name, 'package.json'), 'utf8'));
   manifest.desktopAddon.shipped = Object.fromEntries(
     Object.entries(shipped).map(([target, bytes]) => [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }]),

@@ -125,7 +125,6 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
         'index.d.ts',
         'index.js',
         'loader.d.ts',
-        'loader.js',
         'package.json',
         ...Object.keys(pkg.builds).map((target) => `prebuilds/${target}/${pkg.binary}.node`),
       ]
@@ -133,8 +132,12 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
         .sort();
       assert.deepStrictEqual(listed, expected);
       const read = (file) => execFileSync('tar', ['-xzOf', tarballs[i], `package/${file}`]);
-      // The real loader, not the source tree's forwarder to it.
-      for (const file of ['loader.js', 'loader.d.ts']) assert.deepStrictEqual(read(file), fs.readFileSync(path.join(ROOT, 'packages', file)));
+      // The real loader, not the source tree's forwarder to it: its
+      // declarations, and its code joined into index.js.
+      const shared = (file) => fs.readFileSync(path.join(ROOT, 'packages', file), 'utf8');
+      assert.strictEqual(read('loader.d.ts').toString(), shared('loader.d.ts'));
+      const index = read('index.js').toString();
+      assert.ok(index.includes(shared('loader.js')) && !index.includes("require('./loader')"), 'index.js holds the loader');
       assert.deepStrictEqual(read('LICENSE'), fs.readFileSync(path.join(ROOT, 'LICENSE')));
       const manifest = JSON.parse(read('package.json'));
       checkManifest(manifest, pkg);

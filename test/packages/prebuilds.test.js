@@ -19,7 +19,7 @@ const { binaryTargets } = require('../../scripts/pack-targets');
 const { gather } = require('../../scripts/gather-prebuilds');
 const { ARM64, X86_64, macho, universal, elfSections, peSymbols } = require('./binaries');
 const { installed, put } = require('./installed');
-const { interpreter } = require('../../packages/loader');
+const { libcOf } = require('../../packages/loader');
 
 const build = (dir, name) => path.join(ROOT, 'build', dir, `${name}.node`);
 const built = (file) => (fs.existsSync(file) ? false : `${path.relative(ROOT, file)} not built`);
@@ -258,16 +258,24 @@ test('loader', linuxGlibc, async (t) => {
     });
   });
   await t.test("the host's C library, from its executable's program interpreter", () => {
-    const own = fs.readFileSync(process.execPath).subarray(0, 8192);
-    const glibc = interpreter(own);
-    assert.match(glibc, /^\/lib64\/ld-linux-x86-64\.so\.2\0?$/);
+    // The first page, as the loader reads it.
+    const own = fs.readFileSync(process.execPath).subarray(0, 4096);
+    const glibc = '/lib64/ld-linux-x86-64.so.2';
+    const at = own.indexOf(glibc);
+    assert.ok(at > 0 && at < 4096, "this node's interpreter lies in its first page");
     // The same header with musl's interpreter in its place (as Alpine's node has it).
     const musl = Buffer.from(own);
-    const at = musl.indexOf(glibc);
     musl.fill(0, at, at + glibc.length).write('/lib/ld-musl-x86_64.so.1', at, 'latin1');
-    assert.match(interpreter(musl), /^\/lib\/ld-musl-x86_64\.so\.1\0*$/);
-    assert.strictEqual(interpreter(build('linux-v3', 'pomerine') && fs.readFileSync(build('linux-v3', 'pomerine'))), '', 'a shared library has none');
-    assert.strictEqual(interpreter(Buffer.from('#!/bin/sh\n')), '');
+    const cases = [
+      [own, 'glibc'],
+      [musl, 'musl'],
+      [fs.readFileSync(build('linux-v3', 'pomerine')).subarray(0, 4096), 'glibc'],
+      [Buffer.from('#!/bin/sh\n'), 'glibc'],
+    ];
+    assert.deepStrictEqual(
+      cases.map(([head]) => libcOf(head)),
+      cases.map(([, libc]) => libc),
+    );
   });
   await t.test('a prebuild that is not what the package shipped: ERR_ADDON_BAD_BUILD naming the file, nothing loaded', async (t) => {
     const good = pomerine();
@@ -363,7 +371,11 @@ test('loader', linuxGlibc, async (t) => {
         make(root);
         const dir = installed(path.join(root, 'pkg'), 'pomerine', { [LINUX]: pomerine() });
         // index.js as a bundle inlines it: the same code, handed the bundle's folder.
-        fs.writeFileSync(path.join(dir, 'index.js'), `module.exports = require('./loader')(${JSON.stringify(folder(root))}, 'pomerine');`);
+        const index = path.join(dir, 'index.js');
+        const shipped = fs.readFileSync(index, 'utf8');
+        const moved = shipped.replace("(__dirname, 'pomerine')", `(${JSON.stringify(folder(root))}, 'pomerine')`);
+        assert.notStrictEqual(moved, shipped);
+        fs.writeFileSync(index, moved);
         assert.throws(() => requireFresh(dir), {
           code: 'ERR_ADDON_BUNDLED',
           addon: 'pomerine',
@@ -375,9 +387,11 @@ test('loader', linuxGlibc, async (t) => {
     }
     await t.test('the loader itself in a file of another name (the bundle)', (t) => {
       const dir = installed(scratch(t), 'pomerine', { [LINUX]: pomerine() });
-      fs.renameSync(path.join(dir, 'loader.js'), path.join(dir, 'bundle.js'));
-      fs.writeFileSync(path.join(dir, 'index.js'), "module.exports = require('./bundle')(__dirname, 'pomerine');");
-      assert.throws(() => requireFresh(dir), { code: 'ERR_ADDON_BUNDLED', message: `pomerine's loader runs outside its package (in ${dir}): ${tail}` });
+      fs.renameSync(path.join(dir, 'index.js'), path.join(dir, 'bundle.js'));
+      assert.throws(() => requireFresh(path.join(dir, 'bundle.js')), {
+        code: 'ERR_ADDON_BUNDLED',
+        message: `pomerine's loader runs outside its package (in ${dir}): ${tail}`,
+      });
     });
   });
   await t.test('in worker threads at once: each loads the checked prebuild or gets the coded error', async (t) => {
