@@ -142,8 +142,8 @@ function desktopAddon(dir, binary, target) {
   const addon = isObject(manifest) && isObject(manifest.desktopAddon) ? manifest.desktopAddon : {};
   if (addon.shipped === undefined) addon.shipped = {};
   if (typeof addon.binary !== 'string' || (binary && addon.binary !== binary) || !isObject(addon.builds) || !isObject(addon.shipped)) {
-    const message =
-      `${binary || 'an @desktop-addons package'}: ${file} has no valid "desktopAddon" field ` + '(binary, builds); the package is damaged, install it again';
+    const who = binary || 'an @desktop-addons package';
+    const message = `${who}: ${file} has no valid "desktopAddon" field (binary, builds); the package is damaged, install it again`;
     throw addonError('ERR_ADDON_BAD_PACKAGE', message, { addon: binary || addon.binary, target, builds: [], file });
   }
   return addon;
