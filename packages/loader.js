@@ -150,8 +150,9 @@ function desktopAddon(dir, binary, target) {
 }
 
 // The error of a binary that cannot be loaded: no build for the target (no
-// `file`), or `file` and what is wrong with it.
-function buildError(addon, target, file, wrong) {
+// `file`), or `file` (a prebuild, or the one in the local build folder
+// `local`) and what is wrong with it.
+function buildError(addon, target, file, wrong, local) {
   const fields = {
     addon: addon.binary,
     target,
@@ -161,7 +162,6 @@ function buildError(addon, target, file, wrong) {
   };
   const have = fields.builds.join(', ') || 'none';
   if (!file) return addonError('ERR_ADDON_NO_BUILD', `${addon.binary} has no build for ${target} (built for ${have})`, fields);
-  const local = process.env.DESKTOP_ADDON_BUILDS;
   const what = local
     ? `${addon.binary}'s local build (DESKTOP_ADDON_BUILDS=${local}) is unusable`
     : `${addon.binary}'s build for ${target} is damaged (built for ${have})`;
@@ -174,9 +174,10 @@ function load(dir, binary) {
   const local = process.env.DESKTOP_ADDON_BUILDS;
   const record = local ? null : addon.builds[target] && addon.shipped[target];
   if (!local && !record) throw buildError(addon, target);
-  const file = path.join(local ? path.resolve(local) : path.join(dir, 'prebuilds', target), `${addon.binary}.node`);
+  const folder = local ? path.resolve(local) : path.join(dir, 'prebuilds', target);
+  const file = path.join(folder, `${addon.binary}.node`);
   const wrong = damage(file, record);
-  if (wrong) throw buildError(addon, target, file, wrong);
+  if (wrong) throw buildError(addon, target, file, wrong, local);
   // What require does with a .node file, without its folder fallback.
   const loaded = { exports: {} };
   process.dlopen(loaded, path.toNamespacedPath(file));
