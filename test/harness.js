@@ -77,7 +77,15 @@ function readResults(resultFile, { status, signal, stderr }) {
 //   wrapper:  optional command the child runs under (Linux host), e.g. ['setpriv', ...]
 function runScenario({ addon, scenario, env, host, timeout, wrapper }) {
   const child = scenarioChild({ addon, scenario, env, host });
-  const out = child.host.run({ childScript: child.childScript, env: child.env, timeout, wrapper });
+  let out;
+  try {
+    out = child.host.run({ childScript: child.childScript, env: child.env, timeout, wrapper });
+  } catch (error) {
+    // A child that outlived its time may still have said why.
+    const { failure } = readResults(child.resultFile, { status: null, signal: null, stderr: '' });
+    if (failure && failure.name !== 'NoResult') error.message += ` (the scenario failed first: ${failure.name}: ${failure.message})`;
+    throw error;
+  }
   return {
     stdout: out.stdout.toString('utf8'),
     stdoutBytes: out.stdout,

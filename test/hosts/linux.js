@@ -20,7 +20,11 @@ function run({ childScript, env, timeout, wrapper = [] }) {
       timeout: timeout || 60000,
       maxBuffer: 64 * 1024 * 1024,
     });
-    if (done.error) throw done.error;
+    if (done.error) {
+      const said = done.stderr ? done.stderr.toString('utf8').slice(-2000) : '';
+      if (said) done.error.message += `; its standard error ended with:\n${said}`;
+      throw done.error;
+    }
     return { stdout: fs.readFileSync(outFile), stderr: done.stderr.toString('utf8'), status: done.status, signal: done.signal };
   } finally {
     fs.closeSync(out);

@@ -137,7 +137,18 @@ function scenario(addon, record, require) {
       new Worker(`(${worker})()`, { eval: true, workerData, transferList: [port2] });
       return port1;
     });
-    while (Atomics.load(done, 1) < plan.roles.length) Atomics.wait(done, 1, Atomics.load(done, 1));
+    // A worker that never starts (its error waits for the event loop) must
+    // not hold the child for ever: give up, let the others go on, and say so.
+    const deadline = Date.now() + 120000;
+    while (Atomics.load(done, 1) < plan.roles.length) {
+      if (Date.now() > deadline) {
+        const [loads, reports] = [Atomics.load(done, 0), Atomics.load(done, 1)];
+        Atomics.add(done, 0, plan.roles.length);
+        Atomics.notify(done, 0);
+        throw new Error(`batch ${b}: ${reports} of ${plan.roles.length} workers reported within 120 s, ${loads} loaded the probe`);
+      }
+      Atomics.wait(done, 1, Atomics.load(done, 1), 100);
+    }
     for (const port of ports) {
       record(receiveMessageOnPort(port).message);
       port.close();
