@@ -168,20 +168,36 @@ async function serverOn(number, options = {}) {
 // Kills `server` `kills` times while a host runs and starts it again on its
 // number: `up` ms before each kill (plus up to 49 ms more, varied so that
 // the kills land at different points of a request), `down` ms after it,
-// and `settle` ms after the last start. `replaced(server)` hears of each new
-// server (so that the caller can stop it, also when this throws); when the
-// host ends first (`finished` settles), this throws.
-async function killAndRestart(server, finished, { kills, up, down, settle = 0, replaced = () => {} }) {
+// and `settle` ms after the last start. `ready`, when given, is a file the
+// host makes once it is at work: the first kill waits for it, so that a
+// host slow to start (a sanitizer build, a loaded machine) still meets
+// every kill. `lost`, when given, is a file the host makes when a call has
+// failed: each restart waits for it too (and it is removed before each
+// kill), so that every kill is seen to fail a call however long the host's
+// calls take. `screen` is the size of each new server. `replaced(server)`
+// hears of each new server (so that the caller can stop it, also when this
+// throws); when the host ends first (`finished` settles), this throws.
+async function killAndRestart(server, finished, { kills, up, down, settle = 0, ready, lost, screen, replaced = () => {} }) {
   const early = finished.then((r) => {
     throw new Error(`the host ended early (${r.status}, ${r.signal}): ${String(r.stderr).slice(-3000)}`);
   });
   early.catch(() => {});
   const step = (promise) => Promise.race([promise, early]);
+  const made = async (file) => {
+    const deadline = Date.now() + 120000;
+    while (!fs.existsSync(file)) {
+      if (Date.now() > deadline) throw new Error(`the host never made ${file}`);
+      await step(sleep(20));
+    }
+  };
+  if (ready) await made(ready);
   for (let k = 0; k < kills; k++) {
     await step(sleep(up + ((37 * k) % 50)));
+    if (lost) fs.rmSync(lost, { force: true });
     await step(server.kill());
     await step(sleep(down));
-    server = await step(serverOn(server.number));
+    if (lost) await made(lost);
+    server = await step(serverOn(server.number, screen));
     replaced(server);
   }
   if (settle) await step(sleep(settle));

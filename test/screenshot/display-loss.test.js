@@ -11,7 +11,7 @@ const os = require('os');
 const path = require('path');
 const { builds, buildEnv, scenarioChild } = require('../harness');
 const { startChild } = require('../start-child');
-const { serverOn } = require('../xvfb');
+const { serverOn, killAndRestart } = require('../xvfb');
 const { decodePng } = require('./png');
 const { onlyOn } = require('../lanes');
 // What can change this suite's result: the library version, the compiler
@@ -32,20 +32,18 @@ const CASES = [
   { name: '1x1 captures, lost mostly between them', rect: [0, 0, 1, 1], kills: 12, up: 60 },
 ];
 
-const sleep = (ms) => new Promise((resolve) => setTimeout(resolve, ms));
-
 // Captures RECT into a missing directory (no encoding, no file) until the
 // DONE file appears, then three captures into files.
 function scenario(addon, record, require) {
   const fs = require('fs');
-  const { LOST, DONE, FILES } = process.env;
+  const { LOST, DONE, READY, FILES } = process.env;
   const rect = JSON.parse(process.env.RECT);
   let calls = 0;
   let nulls = 0;
   const deadline = Date.now() + 30000;
   while (!fs.existsSync(DONE) && Date.now() < deadline) {
     if (addon.Capture(...rect, LOST) === null) nulls++;
-    calls++;
+    if (++calls === 1) fs.writeFileSync(READY, '');
   }
   record(calls);
   record(nulls);
@@ -78,6 +76,7 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
         const dir = fs.mkdtempSync(path.join(work, `${build.name}-`));
         const lost = path.join(dir, 'missing', 'lost.png');
         const done = path.join(dir, 'done');
+        const ready = path.join(dir, 'ready');
         const files = [0, 1, 2].map((i) => path.join(dir, `after-${i}.png`));
         let server = await serverOn(undefined, SCREEN);
         const { child, done: finished } = startScenario(build, {
@@ -85,21 +84,12 @@ describe('screenshot when the display goes away', onlyOn('gnustep', 'kills and r
           RECT: JSON.stringify(rect),
           LOST: lost,
           DONE: done,
+          READY: ready,
           FILES: JSON.stringify(files),
         });
-        // While the servers are killed and restarted, the host must not end.
-        const early = finished.then((r) => {
-          throw new Error(`the host ended early (status ${r.status}, signal ${r.signal}): ${r.stderr.slice(-3000)}`);
-        });
-        early.catch(() => {});
-        const step = (promise) => Promise.race([promise, early]);
         try {
-          for (let k = 0; k < kills; k++) {
-            await step(sleep(up + ((37 * k) % 50)));
-            await step(server.kill());
-            await step(sleep(100));
-            server = await step(serverOn(server.number, SCREEN));
-          }
+          // While the servers are killed and restarted, the host must not end.
+          await killAndRestart(server, finished, { kills, up, down: 100, ready, screen: SCREEN, replaced: (s) => (server = s) });
           fs.writeFileSync(done, '');
           const r = await finished;
           assert.strictEqual(r.failure, null, r.stderr.slice(-600));

@@ -310,29 +310,35 @@ describe('screenshot capture() while the display goes away', onlyOn('gnustep', '
     it(`${build.name}: the calls in flight reject, later calls resolve`, async () => {
       const dir = fs.mkdtempSync(path.join(work, `${build.name}-loss-`));
       const done = path.join(dir, 'done');
+      const ready = path.join(dir, 'ready');
+      const lost = path.join(dir, 'lost');
       let server = await serverOn();
       const { child, done: finished } = start(
         build,
         async (screenshot, require) => {
           const fs = require('fs');
           const { join } = require('path');
-          const { DIR, DONE } = process.env;
+          const { DIR, DONE, READY, LOST } = process.env;
           const outcome = (file) =>
             screenshot.capture(0, 0, 0, 0, file).then(
               () => file,
-              (e) => e.code,
+              (e) => {
+                fs.writeFileSync(LOST, '');
+                return e.code;
+              },
             );
           const outcomes = [];
           const deadline = Date.now() + 60000;
           for (let n = 0; !fs.existsSync(DONE) && Date.now() < deadline;) {
             outcomes.push(...(await Promise.all(Array.from({ length: 4 }, () => outcome(join(DIR, `c${n++}.png`))))));
+            if (n === 4) fs.writeFileSync(READY, '');
           }
           return { outcomes, after: await Promise.all([0, 1, 2].map((i) => outcome(join(DIR, `after-${i}.png`)))) };
         },
-        { DISPLAY: server.display, DIR: dir, DONE: done },
+        { DISPLAY: server.display, DIR: dir, DONE: done, READY: ready, LOST: lost },
       );
       try {
-        await killAndRestart(server, finished, { kills: KILLS, up: 300, down: 100, settle: 200, replaced: (s) => (server = s) });
+        await killAndRestart(server, finished, { kills: KILLS, up: 300, down: 100, settle: 200, ready, lost, replaced: (s) => (server = s) });
         fs.writeFileSync(done, '');
         const r = await finished;
         assert.strictEqual(r.failure, null, r.failure);
