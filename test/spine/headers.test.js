@@ -236,7 +236,7 @@ const REGISTRATION_TARGETS = [
   // [target, object format, entry exported]
   ['arm64-apple-macos11', 'mach-o', true],
   ['x86_64-apple-macos10.15', 'mach-o', true],
-  [HOST_LINUX, 'elf', false],
+  [HOST_LINUX, 'elf', true],
 ];
 
 // Off macOS there is no SDK: a Darwin compile takes libc++ and the C
@@ -265,7 +265,7 @@ const cName = (format, name) => (format === 'mach-o' ? `_${name}` : name);
 // LLVM's nm reads ELF and Mach-O alike (a Mac's own nm is LLVM's).
 const NM = available('llvm-nm') ? 'llvm-nm' : 'nm';
 
-test('the registration exports the reload entry on macOS only', { skip: COMPILERS.includes('clang++') ? false : 'needs clang++' }, async (t) => {
+test('the registration exports the reload entry on every target', { skip: COMPILERS.includes('clang++') ? false : 'needs clang++' }, async (t) => {
   for (const [target, format, exported] of REGISTRATION_TARGETS) {
     // Without a C++ library for the target the case cannot be compiled
     // here: it says so instead of passing.

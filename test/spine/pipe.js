@@ -177,18 +177,20 @@ function checkReaderGone(build, plan) {
 // gcc and clang builds print alike.
 const pipeBuilds = () => threadBuilds().filter((b) => b.compiler !== 'clang');
 
-// node:test options of a row on a build. Under ThreadSanitizer's timing two
-// things that are not the library's were seen, about one run in three:
-// libuv writes part of the host's queued console.log lines and the rest
-// later, so another writer's line lands inside a host line (any second
-// writer would, blocking or not); and a worker's load in the next round
-// can meet the last holder's unload still in progress ("Module did not
-// self-register"). Those rows run on the other builds; the ThreadSanitizer
-// build runs the rest.
+// node:test options of a row on a build. Two rows cannot be judged under
+// ThreadSanitizer. There libuv was seen, about one run in three, to write
+// part of the host's queued console.log lines and the rest later, so another
+// writer's line lands inside a host line (any second writer would, blocking
+// or not). And when the addons are unloaded and loaded again, the new copy
+// lands where the old one was: the loader's unmapping is invisible to TSan,
+// which keeps its record of the old copy's last writes (the unload's
+// destructor) and reports the new copy's first writes to the same globals
+// as races (seen on 22.24.0, one run in about fifty). Those rows run on the
+// other builds; the ThreadSanitizer build runs the rest.
 function rowOptions(build, plan) {
   if (!build.tsan) return {};
   if (plan.hostLines) return { skip: "the host's own lines can be torn by libuv under ThreadSanitizer's timing" };
-  if ((plan.rounds || 1) > 1) return { skip: "a reload can meet the last holder's unload under ThreadSanitizer's timing" };
+  if ((plan.rounds || 1) > 1) return { skip: "TSan keeps an unloaded copy's writes and reports a reload's as races" };
   return {};
 }
 

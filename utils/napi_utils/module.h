@@ -100,16 +100,18 @@ napi_value registerModule(napi_env env, napi_value exports, Napi::Object (*init)
   NAPI_UTILS_AT_LOAD(NAPI_UTILS_REGISTER_PRIORITY, _register_addon)                               \
   NAPI_UTILS_RELOAD_ENTRY_
 
-// macOS never unloads an image that holds Objective-C code, so when the last
-// worker that loaded an addon ends and another loads it again, its load-time
-// registration does not run a second time: node then asks the library for
-// this entry point, which serves every later load.
-#if defined(__APPLE__)
+// A load that finds the library still in memory runs no load-time
+// registration: macOS never unloads an image that holds Objective-C code,
+// and elsewhere a worker's load can come while the last holder's unload is
+// still under way (node has already forgotten the record, the library is
+// not yet gone). Node then asks the library for this entry point, which
+// serves every such load; a fresh load registers as before.
+#if defined(_WIN32)
+#define NAPI_UTILS_ENTRY_EXPORT_ __declspec(dllexport)
+#else
+#define NAPI_UTILS_ENTRY_EXPORT_ __attribute__((visibility("default")))
+#endif
 #define NAPI_UTILS_RELOAD_ENTRY_                                                                             \
-  extern "C" __attribute__((visibility("default"))) napi_value napi_register_module_v1(napi_env env,         \
-                                                                                       napi_value exports) { \
+  extern "C" NAPI_UTILS_ENTRY_EXPORT_ napi_value napi_register_module_v1(napi_env env, napi_value exports) { \
     return __napi_Initialize(env, exports);                                                                  \
   }
-#else
-#define NAPI_UTILS_RELOAD_ENTRY_
-#endif
