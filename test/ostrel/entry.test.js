@@ -56,12 +56,12 @@ test('load order: library initialiser before registration (.CRT$XCT before .CRT$
 // Reads the image with mingw-w64's binutils, where they are installed.
 const objdump = require('child_process').spawnSync('x86_64-w64-mingw32-objdump', ['--version']).status === 0;
 const mingwImage = MSVC ? { skip: 'the MSVC image: imports.test.js reads it' } : objdump ? lane : { skip: 'x86_64-w64-mingw32-objdump is not installed' };
-test('ostrel.node: one export, system DLLs only, Node-API bound lazily', mingwImage, () => {
+test('ostrel.node: its two exports, system DLLs only, Node-API bound lazily', mingwImage, () => {
   const { execFileSync } = require('child_process');
   const { OSTREL } = require('./common');
   const dump = execFileSync('x86_64-w64-mingw32-objdump', ['-p', OSTREL]).toString();
   const exported = [...dump.matchAll(/^\s+\[\s*\d+\] (\S+)$/gm)].map((m) => m[1]);
-  assert.deepStrictEqual(exported, ['_register_addon_']);
+  assert.deepStrictEqual(exported, ['_register_addon_', 'napi_register_module_v1']);
   const dlls = [...dump.matchAll(/DLL Name: (\S+)/g)].map((m) => m[1].toLowerCase()).sort();
   assert.deepStrictEqual(dlls, ['advapi32.dll', 'kernel32.dll', 'msvcrt.dll', 'ole32.dll', 'user32.dll']);
   // In this image the library's slot comes before the registration's.

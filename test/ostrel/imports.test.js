@@ -55,5 +55,5 @@ test(`ostrel.node (${MSVC ? 'MSVC' : 'mingw'} build): imported DLLs and exports`
   // in (checked by the Windows job only).
   const runtime = MSVC ? [] : ['msvcrt.dll'];
   assert.deepStrictEqual(imports.map((n) => n.toLowerCase()).sort(), ['advapi32.dll', 'kernel32.dll', ...runtime, 'ole32.dll', 'user32.dll'].sort());
-  assert.deepStrictEqual(exported, ['_register_addon_']);
+  assert.deepStrictEqual(exported, ['_register_addon_', 'napi_register_module_v1']);
 });
