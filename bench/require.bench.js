@@ -110,21 +110,23 @@ function stage(dir, [name, buildDir, target, , strip]) {
   fs.mkdirSync(path.join(pkg, 'prebuilds', target), { recursive: true });
   const prebuild = path.join(pkg, 'prebuilds', target, `${name}.node`);
   execFileSync(strip, ['--strip-all', '-o', prebuild, path.join(ROOT, 'build', buildDir, `${name}.node`)]);
-  fs.writeFileSync(path.join(pkg, 'index.js'), shippedIndex(name));
+  fs.copyFileSync(path.join(ROOT, 'packages', name, 'constants.js'), path.join(pkg, 'constants.js'));
   const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'packages', name, 'package.json'), 'utf8'));
   const bytes = fs.readFileSync(prebuild);
   // (A stand-in takes the slot of the build it stands in for.)
   manifest.desktopAddon.builds = { ...manifest.desktopAddon.builds, [target]: `build/${buildDir}` };
   manifest.desktopAddon.shipped = { [target]: { size: bytes.length, fingerprint: fingerprint(bytes) } };
   fs.writeFileSync(path.join(pkg, 'package.json'), JSON.stringify(manifest, null, 2));
+  fs.writeFileSync(path.join(pkg, 'index.js'), shippedIndex(name, manifest.desktopAddon));
   for (const [minimal, exportsMap] of [
     ['minimal-loader', true],
     ['minimal-no-exports', false],
   ]) {
-    const copy = path.join(modules, minimal);
+    // In the package's scope: resolving a scoped name walks one folder more.
+    const copy = path.join(modules, '@desktop-addons', minimal);
     fs.cpSync(pkg, copy, { recursive: true });
     fs.writeFileSync(path.join(copy, 'index.js'), MINIMAL(target));
-    const own = { ...manifest, name: minimal };
+    const own = { ...manifest, name: `@desktop-addons/${minimal}` };
     if (!exportsMap) delete own.exports;
     fs.writeFileSync(path.join(copy, 'package.json'), JSON.stringify(own, null, 2));
   }
@@ -170,7 +172,7 @@ const row = ([name, size, where, ...figures]) =>
 
 // The require rows of one staged package.
 function requireRows(name, label, { app, size }, sample, rounds) {
-  const sides = { package: `@desktop-addons/${name}`, minimal: 'minimal-loader', bare: 'minimal-no-exports' };
+  const sides = { package: `@desktop-addons/${name}`, minimal: '@desktop-addons/minimal-loader', bare: '@desktop-addons/minimal-no-exports' };
   const rows = [];
   for (const [where] of WHERE) {
     const s = interleave(Object.keys(sides), rounds, (side) => sample(path.join(app, 'probe.js'), [sides[side], where], app));

@@ -48,61 +48,60 @@ function addonError(code, message, fields) {
   return Object.assign(new Error(message), { code, ...fields });
 }
 
-// The fingerprint of a prebuild: its bytes read as one big-endian number,
-// modulo the prime 2^61 - 1, in hex. Every byte counts, and a change inside
-// any 7 bytes always shows (256^k is never a multiple of the prime). It
-// needs no module: V8's BigInt does the arithmetic natively on the bytes'
-// hex text. That text costs a few nanoseconds a byte, so from WASM_FROM bytes
-// on the same number comes from a small WebAssembly routine (below), whose
-// start-up costs about as much as 96 KiB of the BigInt way and whose bytes
-// cost about half a nanosecond each. A host where WebAssembly cannot run
-// (node --jitless, a page that forbids it) takes the BigInt way at any size.
+// The fingerprint of a prebuild: its bytes read as one little-endian number
+// (the first byte the lowest), modulo the prime 2^61 - 1, in hex. Every byte
+// counts, and a change inside any 7 bytes always shows (256^k is never a
+// multiple of the prime). Below WASM_FROM bytes V8's BigInt does the
+// arithmetic natively, on the bytes' hex text (reversed, so that the text
+// reads highest first). From there on a small WebAssembly routine does,
+// eight bytes a step: its start-up (about 0.3 ms in a fresh thread) costs
+// what the BigInt way spends on about 80 KiB. A host where WebAssembly
+// cannot run (node --jitless, a page that forbids it) takes the BigInt way
+// at any size.
 const PRIME = (1n << 61n) - 1n;
-const WASM_FROM = 96 * 1024;
-const bigintFingerprint = (bytes) => (BigInt(`0x0${bytes.toString('hex')}`) % PRIME).toString(16);
+const WASM_FROM = 80 * 1024;
 
-// The routine, as WebAssembly text: memory "m" holds the bytes, f(length)
-// answers their number modulo p = 2^61 - 1 (an i64: a BigInt here). Each step
-// is h = h * 2^k + v reduced with 2^61 = 1 (mod p): h * 2^k = (h >> (61 - k))
-// + ((h & (2^(61 - k) - 1)) << k), and FOLD(x) = (x & p) + (x >> 61) keeps h
-// at or under 2^61, so no step overflows 64 bits. w is the word of the four
-// bytes at $i, big-endian (four i32.load8_u, shifted and or-ed).
-//   (memory (export "m") 1)
-//   (func (export "f") (param $len i32) (result i64) (local $i i32) (local $h i64)
-//     (block (loop   ;; four bytes at a time: k = 32
-//       (br_if 1 (i32.gt_u (i32.add $i 4) $len))
-//       (local.set $h (FOLD (i64.add (i64.add (i64.extend_i32_u w) (i64.shr_u $h 29))
-//                                    (i64.shl (i64.and $h 0x1fffffff) 32))))
-//       (local.set $i (i32.add $i 4)) (br 0)))
-//     (block (loop   ;; the last bytes one at a time: k = 8
-//       (br_if 1 (i32.ge_u $i $len))
-//       (local.set $h (FOLD (i64.add (i64.add (i64.extend_i32_u (i32.load8_u $i)) (i64.shr_u $h 53))
-//                                    (i64.shl (i64.and $h 0x1fffffffffffff) 8))))
-//       (local.set $i (i32.add $i 1)) (br 0)))
+// The routine, as WebAssembly text: memory "m" holds the bytes and zeros
+// after them; f(length) answers their number modulo p = 2^61 - 1 (an i64: a
+// BigInt here). Horner's rule from the last word down, h = h * 2^64 + w,
+// with 2^64 = 8 (mod p): h * 8 = ((h & (2^58 - 1)) << 3) + (h >> 58) keeps
+// h under 2^62, and FOLD(x) = (x & p) + (x >> 61) brings it back each step;
+// no step overflows 64 bits. The last, partial word reads the zeros after
+// the bytes, so the memory is one page longer than they are.
+//   (memory (export "m") 0)
+//   (func (export "f") (param $len i32) (result i64) (local $i i32) (local $h i64) (local $x i64) (local $w i64)
+//     (local.set $h (i64.load (local.tee $i (i32.and $len -8))))
+//     (block (loop
+//       (br_if 1 (i32.eqz $i))
+//       (local.set $w (i64.load (local.tee $i (i32.sub $i 8))))
+//       (local.set $x (i64.add (i64.add (i64.add (i64.shl (i64.and $h 0x3ffffffffffffff) 3) (i64.shr_u $h 58))
+//                                        (i64.and $w p)) (i64.shr_u $w 61)))
+//       (local.set $h (FOLD $x)) (br 0)))
 //     (local.set $h (FOLD $h))
 //     (select (i64.sub $h p) $h (i64.ge_u $h p)))
-// The tests check it against the BigInt way across sizes and byte patterns.
+// The tests check it against a byte-by-byte reference across sizes and byte
+// patterns.
 const FINGERPRINT_WASM =
-  'AGFzbQEAAAABBgFgAX8BfgMCAQAFAwEAAQcJAgFtAgABZgAACugBAeUBAgF/AX4CQANAIAFBBGogAEsNASABLQAAQRh0IAEtAAFBEHRyIAEtAAJBCHRy' +
-  'IAEtAANyrSACQh2IfCACQv////8Bg0IghnwhAiACQv//////////H4MgAkI9iHwhAiABQQRqIQEMAAsLAkADQCABIABPDQEgAS0AAK0gAkI1iHwgAkL/' +
-  '////////D4NCCIZ8IQIgAkL//////////x+DIAJCPYh8IQIgAUEBaiEBDAALCyACQv//////////H4MgAkI9iHwhAiACQv//////////H30gAiACQv//' +
-  '////////H1obCw==';
+  'AGFzbQEAAAABBgFgAX8BfgMCAQAFAwEAAAcJAgFtAgABZgAACp0BAZoBAgF/A34gAEF4cSIBKQMAIQICQANAIAFFDQEgAUEIayIBKQMAIQQgAkL/////' +
+  '/////wODQgOGIAJCOoh8IARC//////////8fg3wgBEI9iHwiA0L//////////x+DIANCPYh8IQIMAAsLIAJC//////////8fgyACQj2IfCICQv//////' +
+  '////H30gAiACQv//////////H1obCw==';
 
 // Room for `size` bytes to be read into, and the fingerprint of what it then
 // holds: the WebAssembly routine's memory from WASM_FROM bytes on, else a
-// Buffer. Nothing is kept: the instance goes with its one check.
+// Buffer (which the fingerprint reverses in place). Nothing is kept: the
+// instance goes with its one check.
 function fingerprintRoom(size) {
   if (size >= WASM_FROM && typeof WebAssembly === 'object') {
     try {
       const { m, f } = new WebAssembly.Instance(new WebAssembly.Module(Buffer.from(FINGERPRINT_WASM, 'base64'))).exports;
-      m.grow(Math.ceil(size / 65536));
+      m.grow((size >>> 16) + 1);
       return { bytes: Buffer.from(m.buffer, 0, size), fingerprint: () => f(size).toString(16) };
     } catch {
       // WebAssembly refused here: the BigInt way below
     }
   }
   const bytes = Buffer.allocUnsafe(size);
-  return { bytes, fingerprint: () => bigintFingerprint(bytes) };
+  return { bytes, fingerprint: () => (BigInt(`0x0${bytes.reverse().toString('hex')}`) % PRIME).toString(16) };
 }
 
 // The fingerprint of `bytes`, as the loader computes it for their size.
@@ -122,6 +121,22 @@ function readFingerprint(fd, size) {
     at += got;
   }
   return room.fingerprint();
+}
+
+// What this thread and the threads that started it learnt: the target, and
+// the prebuilds they checked and loaded, by file. Node copies a thread's
+// environment data into each worker it starts. A worker takes the target
+// from there, and a prebuild its parent checked is not read again while it
+// keeps the identity it had (device, inode, size, both times: any write
+// changes the times) and its package the same record: its bytes are those
+// that were checked. The environment data lives in worker_threads, which a
+// worker has always loaded and which costs a main thread about as much as a
+// whole require: there it is used only once the host has loaded it (workers
+// that a host starts before that check the file again).
+const CHECKED = '@desktop-addons/loader checked';
+function threads() {
+  const loaded = process.moduleLoadList;
+  return Array.isArray(loaded) && loaded.includes('NativeModule worker_threads') ? require('worker_threads') : null;
 }
 
 // The C library of the running host on Linux, from the start of its own
@@ -147,19 +162,14 @@ function hostLibc() {
   }
 }
 
-let running;
-function hostTarget() {
-  if (running === undefined) {
-    running = `${process.platform}-${process.arch}`;
-    if (process.platform === 'linux') running += `-${hostLibc()}`;
-  }
-  return running;
-}
+const hostTarget = () => `${process.platform}-${process.arch}${process.platform === 'linux' ? `-${hostLibc()}` : ''}`;
 
-// What is wrong with `file` (against `record`, when there is one), or null.
-// One descriptor for the type, size and bytes, opened without blocking: a
-// FIFO in the file's place must not hang the host.
-function damage(file, record) {
+// What is wrong with `file` (against `record`, when there is one), or null;
+// `check.identity` becomes the file's as checked, and a file whose identity
+// is `check.seen` (checked before) is not read. One descriptor for the type,
+// size and bytes, opened without blocking: a FIFO in the file's place must
+// not hang the host.
+function damage(file, record, check) {
   let fd;
   try {
     fd = fs.openSync(file, fs.constants.O_RDONLY | (fs.constants.O_NONBLOCK || 0));
@@ -169,11 +179,14 @@ function damage(file, record) {
     return why || `cannot be read (${error.code})`;
   }
   try {
-    const stat = fs.fstatSync(fd);
+    const stat = fs.fstatSync(fd, { bigint: true });
     if (!stat.isFile()) return 'is not a regular file';
     if (!record) return null;
-    if (stat.size !== record.size) return `holds ${stat.size} bytes, not the ${record.size} the package shipped`;
-    const sum = readFingerprint(fd, stat.size);
+    const size = Number(stat.size);
+    if (size !== record.size) return `holds ${size} bytes, not the ${record.size} the package shipped`;
+    check.identity = `${record.fingerprint} ${stat.dev} ${stat.ino} ${size} ${stat.mtimeNs} ${stat.ctimeNs}`;
+    if (check.identity === check.seen) return null;
+    const sum = readFingerprint(fd, size);
     if (sum === null) return 'ended while being read';
     return sum === record.fingerprint ? null : 'is not the file the package shipped (its fingerprint differs)';
   } finally {
@@ -196,10 +209,15 @@ function bundledError(dir, binary, target) {
   return addonError('ERR_ADDON_BUNDLED', message, { addon: binary, target, builds: [] });
 }
 
-// The package's "desktopAddon" field, from its package.json in `dir`.
-function desktopAddon(dir, binary, target) {
-  const here = typeof __filename === 'string' ? path.basename(__filename) : '';
-  if ((here !== 'index.js' && here !== 'loader.js') || typeof dir !== 'string') throw bundledError(dir, binary, target);
+// The package's "desktopAddon" field as packing put it here; its
+// package.json holds the same. A packed package's require reads no
+// package.json then: Node has read it already, to resolve the package.
+// null where index.js carries none (the source tree): package.json is read.
+const PACKED = null;
+
+// The package's manifest in `dir`, unless the loader runs outside its
+// package (nothing there, or another package's).
+function ownManifest(dir, binary, target) {
   const file = path.join(dir, 'package.json');
   let manifest = null;
   try {
@@ -208,6 +226,15 @@ function desktopAddon(dir, binary, target) {
     if (error.code === 'ENOENT' || error.code === 'ENOTDIR') throw bundledError(dir, binary, target);
   }
   if (isObject(manifest) && !String(manifest.name).startsWith('@desktop-addons/')) throw bundledError(dir, binary, target);
+  return { file, manifest };
+}
+
+// The package's "desktopAddon" field: the packed one, else its package.json's.
+function desktopAddon(dir, binary, target) {
+  const here = typeof __filename === 'string' ? path.basename(__filename) : '';
+  if ((here !== 'index.js' && here !== 'loader.js') || typeof dir !== 'string') throw bundledError(dir, binary, target);
+  if (PACKED) return PACKED;
+  const { file, manifest } = ownManifest(dir, binary, target);
   const addon = isObject(manifest) && isObject(manifest.desktopAddon) ? manifest.desktopAddon : {};
   if (addon.shipped === undefined) addon.shipped = {};
   if (typeof addon.binary !== 'string' || (binary && addon.binary !== binary) || !isObject(addon.builds) || !isObject(addon.shipped)) {
@@ -244,18 +271,30 @@ function buildError(addon, target, file, wrong, local) {
 }
 
 function load(dir, binary) {
-  const target = hostTarget();
+  const workers = threads();
+  const known = (workers && workers.getEnvironmentData(CHECKED)) || { target: null, files: {} };
+  const target = known.target || hostTarget();
   const addon = desktopAddon(dir, binary, target);
   const local = process.env.DESKTOP_ADDON_BUILDS;
   const record = local ? null : addon.builds[target] && addon.shipped[target];
   if (!local && !record) throw buildError(addon, target);
   const folder = local ? path.resolve(local) : path.join(dir, 'prebuilds', target);
   const file = path.join(folder, `${addon.binary}.node`);
-  const wrong = damage(file, record);
-  if (wrong) throw buildError(addon, target, file, wrong, local);
+  const check = { seen: record && known.files[file], identity: null };
+  const wrong = damage(file, record, check);
+  if (wrong) {
+    // A packed record read no package.json: a prebuild missing from a
+    // folder that is not the package's is the bundler's doing.
+    if (PACKED && !local) ownManifest(dir, binary, target);
+    throw buildError(addon, target, file, wrong, local);
+  }
   // What require does with a .node file, without its folder fallback.
   const loaded = { exports: {} };
   process.dlopen(loaded, path.toNamespacedPath(file));
+  if (workers && (target !== known.target || check.identity !== check.seen)) {
+    const files = check.identity ? { ...known.files, [file]: check.identity } : known.files;
+    workers.setEnvironmentData(CHECKED, { target, files });
+  }
   return loaded.exports;
 }
 

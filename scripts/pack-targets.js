@@ -91,12 +91,17 @@ function copyChecked(source, target, dest) {
 // The index.js a package ships: its own (packages/<dir>/index.js) with the
 // shared packages/loader.js joined in where it calls require('./loader'). A
 // host then reads and compiles one module per package, not two: a second
-// module costs a require about as much as the loader's own work does.
+// module costs a require about as much as the loader's own work does. Given
+// the package's "desktopAddon" field with its "shipped" record, the loader
+// carries it, and a require reads no package.json for it.
 const LOADER_CALL = "require('./loader')";
-function shippedIndex(dir) {
+const PACKED_LINE = 'const PACKED = null;\n';
+function shippedIndex(dir, addon) {
   const own = fs.readFileSync(path.join(PACKAGES, dir, 'index.js'), 'utf8');
   if (own.split(LOADER_CALL).length !== 2) throw new Error(`packages/${dir}/index.js must call ${LOADER_CALL} exactly once`);
-  const loader = fs.readFileSync(path.join(PACKAGES, 'loader.js'), 'utf8');
+  let loader = fs.readFileSync(path.join(PACKAGES, 'loader.js'), 'utf8');
+  if (loader.split(PACKED_LINE).length !== 2) throw new Error(`packages/loader.js must hold "${PACKED_LINE.trim()}" exactly once`);
+  if (addon) loader = loader.replace(PACKED_LINE, () => `const PACKED = ${JSON.stringify(addon)};\n`);
   const joined = `((module) => {\n${loader}return module.exports;\n})({ exports: {} })`;
   return own.replace(LOADER_CALL, () => joined);
 }

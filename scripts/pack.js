@@ -60,7 +60,6 @@ function stagePackage(pkg, stage, prebuilds) {
   const source = path.join(PACKAGES, pkg.dir);
   for (const file of OWN_FILES) fs.copyFileSync(path.join(source, file), path.join(stage, file));
   for (const file of SHARED_FILES) fs.copyFileSync(path.join(PACKAGES, file), path.join(stage, file));
-  fs.writeFileSync(path.join(stage, 'index.js'), shippedIndex(pkg.dir));
   fs.copyFileSync(path.join(ROOT, 'LICENSE'), path.join(stage, 'LICENSE'));
   fs.writeFileSync(path.join(stage, 'README.md'), packageReadme(pkg));
   const shipped = {};
@@ -74,6 +73,7 @@ function stagePackage(pkg, stage, prebuilds) {
   const manifest = JSON.parse(fs.readFileSync(path.join(source, 'package.json'), 'utf8'));
   manifest.desktopAddon.shipped = shipped;
   fs.writeFileSync(path.join(stage, 'package.json'), `${JSON.stringify(manifest, null, 2)}\n`);
+  fs.writeFileSync(path.join(stage, 'index.js'), shippedIndex(pkg.dir, manifest.desktopAddon));
   const held = Object.keys(shipped);
   return { held, lacking: Object.keys(pkg.builds).filter((t) => !held.includes(t)) };
 }

@@ -87,9 +87,9 @@ function notWritten(path, why, cause) {
   return error;
 }
 
-const { SCREEN_ACCESS_LOG } = require('./constants');
-
 function noScreenAccess(path) {
+  // Read here, not at load: a second module would cost every require.
+  const { SCREEN_ACCESS_LOG } = require('./constants');
   const error = new Error(
     `No PNG was written at ${path}: this app has no Screen Recording access. ` +
       'The user grants it in System Settings > Privacy & Security > Screen Recording ' +

@@ -139,9 +139,11 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
       const shared = (file) => fs.readFileSync(path.join(ROOT, 'packages', file), 'utf8');
       assert.strictEqual(read('loader.d.ts').toString(), shared('loader.d.ts'));
       const index = read('index.js').toString();
-      assert.ok(index.includes(shared('loader.js')) && !index.includes("require('./loader')"), 'index.js holds the loader');
-      assert.deepStrictEqual(read('LICENSE'), fs.readFileSync(path.join(ROOT, 'LICENSE')));
       const manifest = JSON.parse(read('package.json'));
+      // ... carrying the package's record, the same as its package.json's.
+      const carried = shared('loader.js').replace('const PACKED = null;', `const PACKED = ${JSON.stringify(manifest.desktopAddon)};`);
+      assert.ok(index.includes(carried) && !index.includes("require('./loader')"), 'index.js holds the loader and the record');
+      assert.deepStrictEqual(read('LICENSE'), fs.readFileSync(path.join(ROOT, 'LICENSE')));
       checkManifest(manifest, pkg);
       // The record the loader checks: each shipped binary's size and fingerprint.
       const shipped = Object.fromEntries(

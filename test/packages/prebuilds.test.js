@@ -277,11 +277,11 @@ test('loader', linuxGlibc, async (t) => {
   });
   await t.test('the C library is part of the target: a glibc host takes no musl build', (t) => {
     // A package that ships musl's Linux build only (the slot a musl host loads).
-    const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'packages', 'pomerine', 'package.json'), 'utf8'));
-    const dir = installed(scratch(t), 'pomerine');
-    manifest.desktopAddon.builds = { 'linux-x64-musl': 'build/linux-musl' };
-    manifest.desktopAddon.shipped = { 'linux-x64-musl': { size: 12, fingerprint: '0' } };
-    fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify(manifest));
+    const musl = (addon) => {
+      addon.builds = { 'linux-x64-musl': 'build/linux-musl' };
+      addon.shipped = { 'linux-x64-musl': { size: 12, fingerprint: '0' } };
+    };
+    const dir = installed(scratch(t), 'pomerine', {}, {}, { edit: musl });
     assert.throws(() => requireFresh(dir), {
       code: 'ERR_ADDON_NO_BUILD',
       target: LINUX,
@@ -309,10 +309,11 @@ test('loader', linuxGlibc, async (t) => {
     );
   });
   await t.test('the fingerprint: the same number whichever way the loader computes it', (t) => {
-    // Below 96 KiB the loader's BigInt way, from there on its WebAssembly
-    // routine (four bytes at a time, then the rest one by one); with
+    // Below 80 KiB the loader's BigInt way, from there on its WebAssembly
+    // routine (eight bytes a step from the last word, which may be partial;
+    // a size of whole 64 KiB pages reads the page after them); with
     // --jitless (no WebAssembly) the BigInt way at every size.
-    const sizes = [0, 1, 3, 4, 5, 98303, 98304, 98305, 98306, 98307, 98308, 196609];
+    const sizes = [0, 1, 7, 8, 9, 81919, 81920, 81921, 81927, 81928, 81929, 131072, 196609];
     const inputs = sizes.flatMap((n) => [Buffer.alloc(n, 0xff), Buffer.alloc(n), crypto.randomBytes(n)]);
     const expected = inputs.map(fingerprintOf);
     assert.deepStrictEqual(inputs.map(fingerprint), expected);
@@ -324,7 +325,7 @@ test('loader', linuxGlibc, async (t) => {
     const out = execFileSync(process.execPath, ['--jitless', '-e', script], { encoding: 'utf8' });
     assert.deepStrictEqual(JSON.parse(out), ['undefined', inputs.length, ...expected]);
   });
-  // A prebuild below 96 KiB (pomerine stripped, as it ships) and one above
+  // A prebuild below 80 KiB (pomerine stripped, as it ships) and one above
   // (as built): each of the loader's two ways of taking the fingerprint.
   const sizes = [
     [
@@ -359,7 +360,15 @@ test('loader', linuxGlibc, async (t) => {
         });
       }
     });
-  await t.test('a package.json without a valid desktopAddon field: ERR_ADDON_BAD_PACKAGE naming it', async (t) => {
+  await t.test('a packed package reads no package.json: its record travels in index.js', (t) => {
+    const dir = installed(scratch(t), 'pomerine', { [LINUX]: pomerine() });
+    const file = path.join(dir, 'package.json');
+    const manifest = JSON.parse(fs.readFileSync(file, 'utf8'));
+    delete manifest.desktopAddon;
+    fs.writeFileSync(file, JSON.stringify(manifest));
+    assert.deepStrictEqual(Object.keys(requireFresh(dir)), ['SetPriority']);
+  });
+  await t.test('without a packed record, a package.json without a valid desktopAddon field: ERR_ADDON_BAD_PACKAGE naming it', async (t) => {
     const cases = [
       // [case, change to the manifest] (a manifest that is not JSON is Node's
       // own error: require reads it first)
@@ -402,7 +411,7 @@ test('loader', linuxGlibc, async (t) => {
     ];
     for (const [name, change] of cases) {
       await t.test(name, (t) => {
-        const dir = installed(scratch(t), 'pomerine', { [LINUX]: pomerine() });
+        const dir = installed(scratch(t), 'pomerine', { [LINUX]: pomerine() }, undefined, { packed: false });
         const file = path.join(dir, 'package.json');
         const manifest = JSON.parse(fs.readFileSync(file, 'utf8'));
         change(manifest);
@@ -454,6 +463,46 @@ test('loader', linuxGlibc, async (t) => {
         message: `pomerine's loader runs outside its package (in ${dir}): ${tail}`,
       });
     });
+  });
+  await t.test('a worker takes what its parent checked, and checks again a prebuild changed since', (t) => {
+    const dir = installed(scratch(t), 'pomerine', { [LINUX]: pomerine() });
+    const file = path.join(dir, 'prebuilds', LINUX, 'pomerine.node');
+    // The host loads the package on its main thread, then starts workers
+    // that count the reads of the loader (the host's C library included).
+    const host = `const fs = require('fs');
+      const { Worker } = require('worker_threads');
+      const [dir, file] = process.argv.slice(1);
+      require(dir);
+      const inWorker = () => new Promise((resolve, reject) => {
+        new Worker(\`const fs = require('fs');
+          const { parentPort, workerData } = require('worker_threads');
+          let reads = 0;
+          const read = fs.readSync;
+          fs.readSync = (...args) => (reads++, read(...args));
+          let answer;
+          try { answer = Object.keys(require(workerData)); } catch (error) { answer = error.code; }
+          parentPort.postMessage({ answer, reads });\`, { eval: true, workerData: dir }).once('message', resolve).once('error', reject);
+      });
+      (async () => {
+        const taken = await inWorker();
+        // The same size, its last byte changed in place (outside what the
+        // system loader maps; never cut: the library is mapped), written
+        // until the file's times move on.
+        const last = fs.statSync(file).size - 1;
+        const fd = fs.openSync(file, 'r+');
+        const byte = Buffer.alloc(1);
+        fs.readSync(fd, byte, 0, 1, last);
+        byte[0] ^= 0xff;
+        const before = fs.fstatSync(fd, { bigint: true }).ctimeNs;
+        do fs.writeSync(fd, byte, 0, 1, last); while (fs.fstatSync(fd, { bigint: true }).ctimeNs === before);
+        fs.closeSync(fd);
+        console.log(JSON.stringify([taken, await inWorker()]));
+      })();`;
+    const out = execFileSync(process.execPath, ['-e', host, dir, file], { encoding: 'utf8', env: { ...process.env, DESKTOP_ADDON_BUILDS: '' } });
+    const [taken, changed] = JSON.parse(out);
+    assert.deepStrictEqual(taken, { answer: ['SetPriority'], reads: 0 });
+    assert.strictEqual(changed.answer, 'ERR_ADDON_BAD_BUILD');
+    assert.ok(changed.reads > 0, 'the changed prebuild was read again');
   });
   await t.test('in worker threads at once: each loads the checked prebuild or gets the coded error', async (t) => {
     const good = installed(path.join(scratch(t), 'good'), 'pomerine', { [LINUX]: pomerine() });
