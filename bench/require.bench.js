@@ -166,7 +166,7 @@ const WHERE = [
 // figures, each in a column of its own.
 const row = ([name, size, where, ...figures]) =>
   `  ${name.padEnd(14)}${size.padStart(9)}  ${where.padEnd(13)}${figures
-    .map((c) => c.padEnd(24))
+    .map((c) => c.padEnd(26))
     .join('')
     .trimEnd()}`;
 

@@ -126,7 +126,8 @@ long long reported(const std::string& line) {
 
 template <std::size_t Piece>
 void run(FuzzedDataProvider& input) {
-  Outlet outlet{input, Piece, input.ConsumeBool(), false, false, {}, {}};
+  LineWriter<Piece, Outlet> writer(Outlet{input, Piece, input.ConsumeBool(), false, false, {}, {}});
+  Outlet& outlet = writer.outlet();
   const std::vector<std::string> lines = makeLines(input, Piece);
   const bool finished = input.ConsumeBool();  // the last line ends with a line feed
   std::string text;
@@ -135,7 +136,6 @@ void run(FuzzedDataProvider& input) {
     if (finished || n + 1 < lines.size()) text += '\n';
   }
 
-  LineWriter<Piece, Outlet> writer(outlet);
   for (std::size_t at = 0; at < text.size();) {
     const std::size_t chunk = input.ConsumeIntegralInRange<std::size_t>(1, 3 * Piece);
     const std::size_t n = chunk < text.size() - at ? chunk : text.size() - at;

@@ -83,6 +83,30 @@ function onProjectNode(argv) {
   return true;
 }
 
+// The benchmark output in three: the require benchmark, the capture
+// scaling with the encoder (the end of the screenshot benchmark's output,
+// from its "Capture scaling" line), and the rest, each without its
+// trailing blank lines. A part that is missing says so, rather than leave
+// a section empty.
+function benchSections(output) {
+  const parts = output.split(/^(?=# \S+\.bench\.js$)/m);
+  const take = (name) => {
+    const at = parts.findIndex((p) => p.startsWith(`# ${name}\n`));
+    return at < 0 ? '' : parts.splice(at, 1)[0];
+  };
+  const requires = take('require.bench.js').replace(/^# .*\n/, '').trim();
+  const shot = take('screenshot.bench.js');
+  const from = shot.indexOf('\nCapture scaling');
+  const scaling = from < 0 ? '' : shot.slice(from + 1).trim();
+  const kept = from < 0 ? shot : shot.slice(0, from + 1);
+  const rest = [...parts.slice(0, 1), ...parts.slice(1), kept]
+    .map((p) => p.trim())
+    .filter(Boolean)
+    .sort()
+    .join('\n\n');
+  return { rest, require: requires || '(the require benchmark printed nothing)', scaling: scaling || '(the screenshot benchmark printed no scaling)' };
+}
+
 function main(argv) {
   if (onProjectNode(argv)) return;
   const scratch = fs.mkdtempSync(path.join(os.tmpdir(), 'figures-'));
@@ -132,13 +156,35 @@ function main(argv) {
       );
     }
     if (bench) {
+      const { rest, require: requires, scaling } = benchSections(bench);
       page.push(
         '## Benchmarks',
         '',
-        'The output of `npm run bench` (`node bench/run.js`), each benchmark under its file name:',
+        'The output of `npm run bench` (`node bench/run.js`), each benchmark under its file name; the',
+        'require benchmark and the capture scaling have sections of their own below.',
         '',
         '```',
-        bench.trimEnd(),
+        rest,
+        '```',
+        '',
+        '## Require',
+        '',
+        "`require('@desktop-addons/<name>')` of each package in a fresh host, against a minimal loader",
+        '(the same package, whose index.js only reads its package.json and loads the binary), then',
+        "the loader's check against zlib.crc32 and SHA-256 (`bench/require.bench.js`):",
+        '',
+        '```',
+        requires,
+        '```',
+        '',
+        '## Capture scaling',
+        '',
+        '`Capture` at each size from 640x480 to 7680x4320, flat (one colour) and noisy, against',
+        'node-screenshots, with the minor page faults of each capture after warm-up; then the encoder',
+        'alone against libpng storing the same rows (`bench/screenshot.bench.js`):',
+        '',
+        '```',
+        scaling,
         '```',
         '',
       );

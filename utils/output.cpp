@@ -113,8 +113,7 @@ struct Descriptor {
 // The writer of this copy's stream. Only the stream's callbacks use it, and
 // libc calls them under the stream's own lock; `writerLock` is there for
 // ThreadSanitizer, which cannot see libc's lock.
-Descriptor descriptor;
-NAPI_UTILS_CONSTINIT detail::LineWriter<PIECE, Descriptor> writer(descriptor);
+NAPI_UTILS_CONSTINIT detail::LineWriter<PIECE, Descriptor> writer;
 std::mutex writerLock;
 
 bool take(const char* data, std::size_t size) {
@@ -178,7 +177,7 @@ FILE* openStream() {
   int mode;
   std::size_t size;
   buffering(st, mode, size);
-  descriptor.socket = S_ISSOCK(st.st_mode);
+  writer.outlet().socket = S_ISSOCK(st.st_mode);
 #if defined(__APPLE__)
   FILE* file = ::funopen(nullptr, nullptr, writeFn, nullptr, closeFn);
 #else

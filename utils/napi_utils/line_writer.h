@@ -54,10 +54,15 @@ class LineWriter {
 
  public:
   // constexpr: a writer at namespace scope is ready before any load-time
-  // line (it needs no dynamic initialisation).
-  constexpr explicit LineWriter(Outlet& outlet) : outlet_(outlet), pending_{}, owed_{} {}
+  // line (it needs no dynamic initialisation). It holds its outlet, so that
+  // one whose state starts at zero leaves the whole writer zero: it then
+  // takes no room in the binary (.bss, not .data).
+  constexpr LineWriter() : outlet_{}, pending_{}, owed_{} {}
+  constexpr explicit LineWriter(Outlet outlet) : outlet_(static_cast<Outlet&&>(outlet)), pending_{}, owed_{} {}
   LineWriter(const LineWriter&) = delete;
   LineWriter& operator=(const LineWriter&) = delete;
+
+  Outlet& outlet() { return outlet_; }
 
   // What stdio hands over: every complete line goes out now; an unfinished
   // line waits for its end (at most Piece bytes of it: a longer one goes out
@@ -220,7 +225,7 @@ class LineWriter {
     return true;
   }
 
-  Outlet& outlet_;
+  Outlet outlet_;
   // The start of a line that waits for its end (a line never goes out in
   // two writes while it fits in one).
   char pending_[Piece];
