@@ -44,6 +44,11 @@
 const fs = require('fs');
 const path = require('path');
 
+// The functions every require runs are written in parentheses (kept from
+// the formatter): V8 then compiles them with the module, once, instead of
+// pre-parsing them there and parsing them again on their first call (about
+// a tenth of a millisecond less a require on the main thread).
+
 function addonError(code, message, fields) {
   return Object.assign(new Error(message), { code, ...fields });
 }
@@ -90,7 +95,8 @@ const FINGERPRINT_WASM =
 // holds: the WebAssembly routine's memory from WASM_FROM bytes on, else a
 // Buffer (which the fingerprint reverses in place). Nothing is kept: the
 // instance goes with its one check.
-function fingerprintRoom(size) {
+// prettier-ignore
+const fingerprintRoom = (function fingerprintRoom(size) {
   if (size >= WASM_FROM && typeof WebAssembly === 'object') {
     try {
       const { m, f } = new WebAssembly.Instance(new WebAssembly.Module(Buffer.from(FINGERPRINT_WASM, 'base64'))).exports;
@@ -102,7 +108,7 @@ function fingerprintRoom(size) {
   }
   const bytes = Buffer.allocUnsafe(size);
   return { bytes, fingerprint: () => (BigInt(`0x0${bytes.reverse().toString('hex')}`) % PRIME).toString(16) };
-}
+});
 
 // The fingerprint of `bytes`, as the loader computes it for their size.
 function fingerprint(bytes) {
@@ -113,7 +119,8 @@ function fingerprint(bytes) {
 
 // The fingerprint of the first `size` bytes of the file open as `fd`, read
 // straight into the room that takes it; null when the file ends first.
-function readFingerprint(fd, size) {
+// prettier-ignore
+const readFingerprint = (function readFingerprint(fd, size) {
   const room = fingerprintRoom(size);
   for (let at = 0; at < size;) {
     const got = fs.readSync(fd, room.bytes, at, size - at, at);
@@ -121,7 +128,7 @@ function readFingerprint(fd, size) {
     at += got;
   }
   return room.fingerprint();
-}
+});
 
 // What this thread and the threads that started it learnt: the target, and
 // the prebuilds they checked and loaded, by file. Node copies a thread's
@@ -134,10 +141,11 @@ function readFingerprint(fd, size) {
 // whole require: there it is used only once the host has loaded it (workers
 // that a host starts before that check the file again).
 const CHECKED = '@desktop-addons/loader checked';
-function threads() {
+// prettier-ignore
+const threads = (function threads() {
   const loaded = process.moduleLoadList;
   return Array.isArray(loaded) && loaded.includes('NativeModule worker_threads') ? require('worker_threads') : null;
-}
+});
 
 // The C library of the running host on Linux, from the start of its own
 // executable: what matters is what the process runs on, not which libraries
@@ -148,7 +156,8 @@ function threads() {
 const HEAD = 4096;
 const libcOf = (head) => (head.indexOf('/ld-musl-') >= 0 ? 'musl' : 'glibc');
 
-function hostLibc() {
+// prettier-ignore
+const hostLibc = (function hostLibc() {
   const head = Buffer.allocUnsafe(HEAD);
   let fd;
   try {
@@ -160,7 +169,7 @@ function hostLibc() {
   } finally {
     if (fd !== undefined) fs.closeSync(fd);
   }
-}
+});
 
 const hostTarget = () => `${process.platform}-${process.arch}${process.platform === 'linux' ? `-${hostLibc()}` : ''}`;
 
@@ -169,7 +178,8 @@ const hostTarget = () => `${process.platform}-${process.arch}${process.platform 
 // is `check.seen` (checked before) is not read. One descriptor for the type,
 // size and bytes, opened without blocking: a FIFO in the file's place must
 // not hang the host.
-function damage(file, record, check) {
+// prettier-ignore
+const damage = (function damage(file, record, check) {
   let fd;
   try {
     fd = fs.openSync(file, fs.constants.O_RDONLY | (fs.constants.O_NONBLOCK || 0));
@@ -192,7 +202,7 @@ function damage(file, record, check) {
   } finally {
     fs.closeSync(fd);
   }
-}
+});
 
 const isObject = (value) => typeof value === 'object' && value !== null && !Array.isArray(value);
 
@@ -230,7 +240,8 @@ function ownManifest(dir, binary, target) {
 }
 
 // The package's "desktopAddon" field: the packed one, else its package.json's.
-function desktopAddon(dir, binary, target) {
+// prettier-ignore
+const desktopAddon = (function desktopAddon(dir, binary, target) {
   const here = typeof __filename === 'string' ? path.basename(__filename) : '';
   if ((here !== 'index.js' && here !== 'loader.js') || typeof dir !== 'string') throw bundledError(dir, binary, target);
   if (PACKED) return PACKED;
@@ -243,7 +254,7 @@ function desktopAddon(dir, binary, target) {
     throw addonError('ERR_ADDON_BAD_PACKAGE', message, { addon: binary || addon.binary, target, builds: [], file });
   }
   return addon;
-}
+});
 
 // The error of a binary that cannot be loaded: no build for the target (no
 // `file`), or `file` (a prebuild, or the one in the local build folder
@@ -270,7 +281,8 @@ function buildError(addon, target, file, wrong, local) {
   return addonError('ERR_ADDON_BAD_BUILD', message, { ...fields, file });
 }
 
-function load(dir, binary) {
+// prettier-ignore
+const load = (function load(dir, binary) {
   const workers = threads();
   const known = (workers && workers.getEnvironmentData(CHECKED)) || { target: null, files: {} };
   const target = known.target || hostTarget();
@@ -296,7 +308,7 @@ function load(dir, binary) {
     workers.setEnvironmentData(CHECKED, { target, files });
   }
   return loaded.exports;
-}
+});
 
 module.exports = load;
 // For packing (the record it writes), the tests of the libc check and the
