@@ -21,13 +21,14 @@
 // Then the loader's check itself, against the sound alternatives, on each
 // of those binaries: its fingerprint, zlib.crc32 and crypto's SHA-256, each
 // timed in a fresh process (and a fresh worker) from loading what it needs
-// to its answer, the file's read included.
+// to its answer, the file's read included; in Linux node, and for ostrel in
+// the Windows node.exe under Wine (where the loader takes zlib.crc32).
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
 const { interleave, ratios, ratioText, samplesText } = require('./stats');
-const { fingerprint } = require('../packages/loader');
+const { record } = require('../packages/loader');
 const { shippedIndex } = require('../scripts/pack-targets');
 
 const ROOT = path.resolve(__dirname, '..');
@@ -71,15 +72,16 @@ if (!isMainThread) {
 // (The loader's own code is part of the package's index.js, compiled with
 // it: it is loaded before the clock starts, its fingerprint compiled on first
 // use inside it. The other ways load their module inside it. Each reads the
-// file as it would: the loader straight into the room its fingerprint takes,
-// the others with readFileSync; the same system calls.)
+// file as it would: the fingerprint straight into the room it takes, the
+// others with readFileSync; the same system calls. The loader lies beside
+// this script.)
 const CHECK = `'use strict';
 const { Worker, isMainThread, parentPort, workerData } = require('worker_threads');
-const { readFingerprint } = require(${JSON.stringify(path.join(ROOT, 'packages', 'loader'))});
+const { readFingerprint } = require('./loader.js');
 const fs = require('fs');
 const read = (file, take) => take(fs.readFileSync(file));
 const ways = {
-  'the loader': (file) => {
+  'the fingerprint': (file) => {
     const fd = fs.openSync(file, 'r');
     try {
       return readFingerprint(fd, fs.fstatSync(fd).size);
@@ -99,7 +101,7 @@ if (!isMainThread) parentPort.postMessage(timed(workerData));
 else if (process.argv[4] === 'worker') new Worker(__filename, { workerData: process.argv.slice(2, 4) }).once('message', (ms) => console.log(ms));
 else console.log(timed(process.argv.slice(2, 4)));
 `;
-const WAYS = ['the loader', 'zlib.crc32', 'SHA-256'];
+const WAYS = ['the fingerprint', 'zlib.crc32', 'SHA-256'];
 
 // A scratch application holding the package as packing stages it and the
 // two minimal loaders, for one package.
@@ -115,7 +117,7 @@ function stage(dir, [name, buildDir, target, , strip]) {
   const bytes = fs.readFileSync(prebuild);
   // (A stand-in takes the slot of the build it stands in for.)
   manifest.desktopAddon.builds = { ...manifest.desktopAddon.builds, [target]: `build/${buildDir}` };
-  manifest.desktopAddon.shipped = { [target]: { size: bytes.length, fingerprint: fingerprint(bytes) } };
+  manifest.desktopAddon.shipped = { [target]: record(bytes) };
   fs.writeFileSync(path.join(pkg, 'package.json'), JSON.stringify(manifest, null, 2));
   fs.writeFileSync(path.join(pkg, 'index.js'), shippedIndex(name, manifest.desktopAddon));
   for (const [minimal, exportsMap] of [
@@ -191,17 +193,17 @@ function requireRows(name, label, { app, size }, sample, rounds) {
   return rows;
 }
 
-// The check rows of one binary, in Linux node.
-function checkRows(name, { prebuild, size }, dir) {
+// The check rows of one binary (`file`, as the host names it), by `sample`.
+function checkRows(label, { prebuild, size }, dir, sample, file = prebuild, rounds = CHECK_ROUNDS) {
   const script = path.join(dir, 'check.js');
   fs.writeFileSync(script, CHECK);
-  const sample = linuxSampler();
+  fs.copyFileSync(path.join(ROOT, 'packages', 'loader.js'), path.join(dir, 'loader.js'));
   const rows = [];
-  for (const [where, label] of WHERE) {
-    const s = interleave(WAYS, CHECK_ROUNDS, (way) => sample(script, [way, prebuild, where], dir));
+  for (const [where, thread] of WHERE) {
+    const s = interleave(WAYS, rounds, (way) => sample(script, [way, file, where], dir));
     // The cheaper alternative of each round is the baseline of that round.
     const cheapest = s['zlib.crc32'].map((crc, i) => Math.min(crc, s['SHA-256'][i]));
-    rows.push(row([name, `${size} B`, label, ...WAYS.map((w) => samplesText(s[w], 'ms', 2)), ratioText(ratios(s['the loader'], cheapest))]));
+    rows.push(row([label, `${size} B`, thread, ...WAYS.map((w) => samplesText(s[w], 'ms', 2)), ratioText(ratios(s['the fingerprint'], cheapest))]));
   }
   return rows;
 }
@@ -227,18 +229,23 @@ async function run() {
     for (const [[name, , , host], s] of staged) {
       if (host === 'linux') console.log(requireRows(name, name, s, linux, ROUNDS).join('\n'));
     }
+    const checks = [];
     const { withWineSession } = require('./wine-session');
     await withWineSession('require', async () => {
       const wine = require('../test/hosts/wine');
       for (const [[name, , , host], s] of staged) {
-        if (host === 'wine') console.log(requireRows(name, `${name} (Wine)`, s, wineSampler(wine), WINE_ROUNDS).join('\n'));
+        if (host !== 'wine') continue;
+        console.log(requireRows(name, `${name} (Wine)`, s, wineSampler(wine), WINE_ROUNDS).join('\n'));
+        checks.push(...checkRows(`${name} (Wine)`, s, dir, wineSampler(wine), wine.toHostPath(s.prebuild), WINE_ROUNDS));
       }
     });
     console.log(
-      `the check of each binary in Linux ${process.version}, ${CHECK_ROUNDS} interleaved rounds, module load and the file's read included, median ms (spread):`,
+      `the check of each binary in Linux ${process.version} (ostrel also in node.exe under Wine), interleaved rounds, module load and the file's read included, median ms (spread); ` +
+        'the loader takes the fingerprint on Linux and macOS, zlib.crc32 on Windows:',
     );
-    console.log(row(['binary', 'stripped', 'where', ...WAYS, 'loader / cheaper other']));
-    for (const [[name], s] of staged) console.log(checkRows(name, s, dir).join('\n'));
+    console.log(row(['binary', 'stripped', 'where', ...WAYS, 'fingerprint / cheaper other']));
+    for (const [[name], s] of staged) console.log(checkRows(name, s, dir, linuxSampler()).join('\n'));
+    console.log(checks.join('\n'));
   } finally {
     fs.rmSync(dir, { recursive: true, force: true });
   }

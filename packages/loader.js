@@ -117,18 +117,45 @@ function fingerprint(bytes) {
   return room.fingerprint();
 }
 
+// Whether the file open as `fd` filled `bytes` (false: it ended first).
+// prettier-ignore
+const readInto = (function readInto(fd, bytes) {
+  for (let at = 0; at < bytes.length;) {
+    const got = fs.readSync(fd, bytes, at, bytes.length - at, at);
+    if (got === 0) return false;
+    at += got;
+  }
+  return true;
+});
+
 // The fingerprint of the first `size` bytes of the file open as `fd`, read
 // straight into the room that takes it; null when the file ends first.
 // prettier-ignore
 const readFingerprint = (function readFingerprint(fd, size) {
   const room = fingerprintRoom(size);
-  for (let at = 0; at < size;) {
-    const got = fs.readSync(fd, room.bytes, at, size - at, at);
-    if (got === 0) return null;
-    at += got;
-  }
-  return room.fingerprint();
+  return readInto(fd, room.bytes) ? room.fingerprint() : null;
 });
+
+// On Windows a prebuild is checked by its CRC-32 instead, which Node's zlib
+// computes (from Node 22.2): there the WebAssembly routine's memory alone
+// costs a host about 1 ms to reserve (measured under Wine), more than
+// loading zlib, while everywhere else the fingerprint costs less (the
+// require benchmark). CRC-32 sees every byte too, and a change inside any 4
+// bytes always shows. Packing records both sums.
+const CRC_HOST = process.platform === 'win32';
+
+// The sum of the file open as `fd` that its record holds, and the one
+// recorded: [null, ...] when the file ends first.
+// prettier-ignore
+const readSum = (function readSum(fd, size, record) {
+  const zlib = CRC_HOST && typeof record.crc32 === 'string' ? require('zlib') : null;
+  if (!zlib || typeof zlib.crc32 !== 'function') return [readFingerprint(fd, size), record.fingerprint];
+  const bytes = Buffer.allocUnsafe(size);
+  return [readInto(fd, bytes) ? zlib.crc32(bytes).toString(16) : null, record.crc32];
+});
+
+// The record packing writes of a prebuild's bytes.
+const record = (bytes) => ({ size: bytes.length, fingerprint: fingerprint(bytes), crc32: require('zlib').crc32(bytes).toString(16) });
 
 // What this thread and the threads that started it learnt: the target, and
 // the prebuilds they checked and loaded, by file. Node copies a thread's
@@ -196,9 +223,9 @@ const damage = (function damage(file, record, check) {
     if (size !== record.size) return `holds ${size} bytes, not the ${record.size} the package shipped`;
     check.identity = `${record.fingerprint} ${stat.dev} ${stat.ino} ${size} ${stat.mtimeNs} ${stat.ctimeNs}`;
     if (check.identity === check.seen) return null;
-    const sum = readFingerprint(fd, size);
+    const [sum, recorded] = readSum(fd, size, record);
     if (sum === null) return 'ended while being read';
-    return sum === record.fingerprint ? null : 'is not the file the package shipped (its fingerprint differs)';
+    return sum === recorded ? null : 'is not the file the package shipped (its fingerprint differs)';
   } finally {
     fs.closeSync(fd);
   }
@@ -314,5 +341,7 @@ module.exports = load;
 // For packing (the record it writes), the tests of the libc check and the
 // benchmark of the check.
 load.fingerprint = fingerprint;
+load.record = record;
 load.readFingerprint = readFingerprint;
+load.readSum = readSum;
 load.libcOf = libcOf;

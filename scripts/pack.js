@@ -18,7 +18,7 @@ const fs = require('fs');
 const os = require('os');
 const path = require('path');
 const { execFileSync } = require('child_process');
-const { fingerprint } = require('../packages/loader');
+const { record: sums } = require('../packages/loader');
 const { ROOT, PACKAGES, listPackages, prebuildPath, copyChecked, shippedIndex, tarballBase, checkOptions, dirOption } = require('./pack-targets');
 
 const OWN_FILES = ['index.d.ts', 'constants.js', 'constants.d.ts'];
@@ -49,11 +49,8 @@ function packageReadme(pkg) {
   return `${own}\n\n${shared}\n`;
 }
 
-// What the loader checks a prebuild against (its own fingerprint).
-function record(file) {
-  const bytes = fs.readFileSync(file);
-  return { size: bytes.length, fingerprint: fingerprint(bytes) };
-}
+// What the loader checks a prebuild against: its size and sums.
+const record = (file) => sums(fs.readFileSync(file));
 
 // Stages one package in `stage`; returns the targets it holds and lacks.
 function stagePackage(pkg, stage, prebuilds) {

@@ -9,6 +9,7 @@
 // (the source tree's form).
 const fs = require('fs');
 const path = require('path');
+const zlib = require('zlib');
 const { ROOT } = require('../harness');
 const { shippedIndex } = require('../../scripts/pack-targets');
 
@@ -22,6 +23,10 @@ function fingerprintOf(bytes) {
   return value.toString(16);
 }
 
+// The record packing writes of a prebuild: its size and both sums (CRC-32
+// from Node's zlib).
+const recordOf = (bytes) => ({ size: bytes.length, fingerprint: fingerprintOf(bytes), crc32: zlib.crc32(bytes).toString(16) });
+
 function put(file, bytes) {
   fs.mkdirSync(path.dirname(file), { recursive: true });
   fs.writeFileSync(file, bytes);
@@ -31,9 +36,7 @@ function installed(root, name, shipped = {}, files = shipped, { edit = () => {},
   const dir = path.join(root, 'node_modules', '@desktop-addons', name);
   fs.mkdirSync(dir, { recursive: true });
   const manifest = JSON.parse(fs.readFileSync(path.join(ROOT, 'packages', name, 'package.json'), 'utf8'));
-  manifest.desktopAddon.shipped = Object.fromEntries(
-    Object.entries(shipped).map(([target, bytes]) => [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }]),
-  );
+  manifest.desktopAddon.shipped = Object.fromEntries(Object.entries(shipped).map(([target, bytes]) => [target, recordOf(bytes)]));
   edit(manifest.desktopAddon);
   fs.writeFileSync(path.join(dir, 'index.js'), shippedIndex(name, packed ? manifest.desktopAddon : undefined));
   fs.writeFileSync(path.join(dir, 'package.json'), JSON.stringify(manifest));
@@ -49,4 +52,4 @@ function installed(root, name, shipped = {}, files = shipped, { edit = () => {},
 const noBuildAdvice = (addon, target) =>
   `. Use it on a platform it was built for, or set DESKTOP_ADDON_BUILDS to a folder that holds a ${addon}.node built for ${target}`;
 
-module.exports = { installed, put, fingerprintOf, noBuildAdvice };
+module.exports = { installed, put, fingerprintOf, recordOf, noBuildAdvice };

@@ -24,7 +24,7 @@ const { section } = require('../../scripts/pack');
 const { typecheck } = require('./tsc');
 const { CPU, PE_ARM64, macho, pe, elfSections, peSymbols } = require('./binaries');
 const { nodeLines } = require('./node-lines');
-const { fingerprintOf, noBuildAdvice } = require('./installed');
+const { recordOf, noBuildAdvice } = require('./installed');
 
 const lane = {
   skip: process.platform !== 'linux' || process.arch !== 'x64' ? 'the package check runs on linux-x64' : !fs.existsSync(OSTREL) ? `${OSTREL} not built` : false,
@@ -145,11 +145,11 @@ test('npm run pack: one tarball per package, each holding exactly the package fi
       assert.ok(index.includes(carried) && !index.includes("require('./loader')"), 'index.js holds the loader and the record');
       assert.deepStrictEqual(read('LICENSE'), fs.readFileSync(path.join(ROOT, 'LICENSE')));
       checkManifest(manifest, pkg);
-      // The record the loader checks: each shipped binary's size and fingerprint.
+      // The record the loader checks: each shipped binary's size and sums.
       const shipped = Object.fromEntries(
         Object.keys(pkg.builds).map((target) => {
           const bytes = read(`prebuilds/${target}/${pkg.binary}.node`);
-          return [target, { size: bytes.length, fingerprint: fingerprintOf(bytes) }];
+          return [target, recordOf(bytes)];
         }),
       );
       assert.deepStrictEqual(manifest.desktopAddon.shipped, shipped);
