@@ -9,27 +9,27 @@
 // runs on ("linux-x64-glibc", "linux-x64-musl"): a glibc build cannot load
 // into a musl host. The package's "desktopAddon" field (package.json) names
 // the binary and, per target, the build path that gathering takes it from;
-// packing adds "shipped": the size and fingerprint of each prebuild.
+// packing adds "shipped": the size and sums of each prebuild, and puts the
+// whole field into index.js too (PACKED, below), so that a require reads
+// no package.json.
 //
 // Order: when DESKTOP_ADDON_BUILDS names a folder (a local build, e.g.
 // build/linux-v3), <folder>/<binary>.node and nothing else; otherwise the
 // package's prebuilds/<target>/<binary>.node. A prebuild loads only when it
-// is a regular file of exactly the size and fingerprint the package shipped;
-// a local build has no record, so only its file type is checked.
+// is a regular file of exactly the size and sum the package shipped; a
+// local build has no record, so only its file type is checked.
 //
 // The check is against accidental damage: a cut or truncated copy (which
 // would end the host inside the system loader), another build's or
 // package's binary, a folder in its place (which require would run as a
 // package), a FIFO (which would block an open for ever). It cannot stop a
 // writer who swaps the file between the check and process.dlopen; whoever
-// can write there can replace this loader too. So the fingerprint is one
-// that sees every byte, not a cryptographic hash, taken the cheapest way
-// for the file's size (below). Measured at every size the packages ship, on
-// the main thread and in a fresh worker, it costs less than zlib.crc32 or
-// crypto's SHA-256 would: each of those first loads its module (zlib, crypto)
-// in every thread, which alone costs more than the fingerprint of a small
-// binary; and the BigInt way alone would cost more than either on a large
-// one (docs/figures.md, the require benchmark).
+// can write there can replace this loader too. So the sum is one that sees
+// every byte, not a cryptographic hash, taken the cheapest way the require
+// benchmark found for the host and the file's size (docs/figures.md): the
+// fingerprint below, by BigInt or by WebAssembly, and CRC-32 on Windows. A
+// worker does not read again a prebuild that its parent thread checked and
+// that has not changed since (CHECKED, below).
 //
 // Whatever goes wrong here throws an Error with a stable `code` and the
 // fields `addon`, `target` and `builds` (the targets the package shipped):

@@ -94,7 +94,9 @@ function benchSections(output) {
     const at = parts.findIndex((p) => p.startsWith(`# ${name}\n`));
     return at < 0 ? '' : parts.splice(at, 1)[0];
   };
-  const requires = take('require.bench.js').replace(/^# .*\n/, '').trim();
+  const requires = take('require.bench.js')
+    .replace(/^# .*\n/, '')
+    .trim();
   const shot = take('screenshot.bench.js');
   const from = shot.indexOf('\nCapture scaling');
   const scaling = from < 0 ? '' : shot.slice(from + 1).trim();

@@ -13,7 +13,8 @@ const assert = require('node:assert');
 const fs = require('fs');
 const os = require('os');
 const path = require('path');
-const { runLinux, builds } = require('../harness');
+const { spawnSync } = require('child_process');
+const { runLinux, builds, buildEnv } = require('../harness');
 const { startXvfb } = require('../xvfb');
 const { decodePng } = require('./png');
 const { drawPattern, mismatch } = require('./pattern');
@@ -215,6 +216,35 @@ describe('screenshot capture paths', onlyOn('gnustep', "the stand-in's OS versio
             assert.strictEqual(answer, null);
             assert.ok(ms >= 9900 && ms < 60000, `the capture took ${ms} ms`);
             assert.deepStrictEqual(nslogMessages(r.stderr), [`${call} gave no answer within 10 s; nothing captured for ${file}`]);
+            assert.ok(!fs.existsSync(file));
+          });
+          // The worker waits in Capture when it is terminated: the wait
+          // ends with it, not 10 s later. The bound is far below the wait's
+          // and far above a slice of it (20 ms), a sanitizer build's pace
+          // included.
+          it(`gives up at once when its worker is terminated while ${call} never completes (macOS ${version})`, () => {
+            const file = path.join(work, `${build.name}-${version}-terminated.png`);
+            const host = `const { Worker } = require('worker_threads');
+              const [addon, args] = [process.argv[1], JSON.parse(process.argv[2])];
+              const worker = new Worker(\`const { parentPort, workerData } = require('worker_threads');
+                const loaded = { exports: {} };
+                process.dlopen(loaded, workerData.addon);
+                parentPort.postMessage('capturing');
+                loaded.exports.Capture(...workerData.args);\`, { eval: true, workerData: { addon, args } });
+              worker.once('message', () => setTimeout(() => {
+                const start = Date.now();
+                worker.terminate().then(() => console.log(Date.now() - start));
+              }, 300));`;
+            const env = { ...process.env, DISPLAY: xvfb.display, MACOS_STANDIN_VERSION: version, MACOS_STANDIN_SCK_COMPLETION: 'never' };
+            const r = spawnSync(process.execPath, ['-e', host, path.join(build.dir, 'screenshot.node'), JSON.stringify([...RECT, file])], {
+              env: buildEnv(build, env),
+              encoding: 'utf8',
+              timeout: 60000,
+            });
+            assert.strictEqual(r.status, 0, r.stderr);
+            const ms = Number(r.stdout.trim());
+            assert.ok(ms < (build.sanitized ? 5000 : 3000), `terminate() took ${ms} ms`);
+            assert.deepStrictEqual(nslogMessages(r.stderr), [`${call} was still unanswered when its thread stopped; nothing captured for ${file}`]);
             assert.ok(!fs.existsSync(file));
           });
         }

@@ -4,6 +4,8 @@
 
 #include <CoreGraphics/CoreGraphics.h>
 
+#include <functional>
+
 @class NSString;
 
 // The rectangle (the main display's points, global display coordinates) as
@@ -15,11 +17,15 @@
 //                         main display's filter
 //   older                 CGDisplayCreateImageForRect
 // The wait for ScreenCaptureKit's answer is bounded (kCaptureTimeoutSeconds)
-// and needs no run loop or main queue: any thread may call this.
-CGImageRef createDisplayImage(CGRect rect, NSString* path);
+// and needs no run loop or main queue: any thread may call this. It also
+// ends, without an image, once `stopping` answers true (asked every
+// kStopSliceMs while it waits): the caller's thread is stopping (its worker
+// terminated, the process exiting), and nobody is left to take the image.
+CGImageRef createDisplayImage(CGRect rect, NSString* path, const std::function<bool()>& stopping);
 
 // The CoreGraphics path alone, weak-linked: on a system whose CoreGraphics
 // lacks CGDisplayCreateImageForRect it logs that and answers NULL.
 CGImageRef createCoreGraphicsImage(CGRect rect, NSString* path);
 
 constexpr int kCaptureTimeoutSeconds = 10;
+constexpr int kStopSliceMs = 20;

@@ -5,14 +5,17 @@
 // ScreenCaptureKit answers through completion handlers on a queue of its
 // own. A Node host's thread runs no run loop and the main dispatch queue may
 // never be served, so the caller waits on a condition of its own, for
-// kCaptureTimeoutSeconds at most in all; a handler that comes later finds
-// nobody waiting and lets its answer go.
+// kCaptureTimeoutSeconds at most in all, and not once its thread is
+// stopping; a handler that comes later finds nobody waiting and lets its
+// answer go.
 #import <Foundation/Foundation.h>
 #import <ScreenCaptureKit/ScreenCaptureKit.h>
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 
@@ -21,6 +24,8 @@
 namespace {
 
 typedef std::chrono::steady_clock Clock;
+
+enum class Waited { Came, Late, Stopped };
 
 // One completion handler's answer, shared by the handler and the caller:
 // whichever lets go last releases what it holds.
@@ -45,10 +50,19 @@ class Answer {
     arrived_.notify_all();
   }
 
-  // Until the answer came or the deadline passed: whether it came.
-  bool wait(Clock::time_point deadline) {
+  // Until the answer came, the deadline passed or the caller is stopping
+  // (asked every kStopSliceMs, without the lock: the handler may come).
+  Waited wait(Clock::time_point deadline, const std::function<bool()>& stopping) {
     std::unique_lock<std::mutex> guard(lock_);
-    return arrived_.wait_until(guard, deadline, [this] { return done_; });
+    for (;;) {
+      const Clock::time_point slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(kStopSliceMs));
+      if (arrived_.wait_until(guard, slice, [this] { return done_; })) return Waited::Came;
+      if (Clock::now() >= deadline) return Waited::Late;
+      guard.unlock();
+      const bool stop = stopping();
+      guard.lock();
+      if (stop && !done_) return Waited::Stopped;
+    }
   }
 
   // After wait(): the image, now the caller's.
@@ -69,11 +83,22 @@ class Answer {
   NSString* failure_ = nil;
 };
 
+// What the capture waits with: its deadline, and whether its caller stops.
+struct Wait {
+  Clock::time_point deadline;
+  const std::function<bool()>& stopping;
+};
+
 // Whether the answer came in time; logs what went wrong when it did not.
-bool arrived(const std::shared_ptr<Answer>& answer, Clock::time_point deadline, NSString* call, NSString* path) {
-  if (!answer->wait(deadline)) {
-    NSLog(@"%@ gave no answer within %d s; nothing captured for %@", call, kCaptureTimeoutSeconds, path);
-    return false;
+bool arrived(const std::shared_ptr<Answer>& answer, const Wait& wait, NSString* call, NSString* path) {
+  switch (answer->wait(wait.deadline, wait.stopping)) {
+    case Waited::Came: break;
+    case Waited::Late:
+      NSLog(@"%@ gave no answer within %d s; nothing captured for %@", call, kCaptureTimeoutSeconds, path);
+      return false;
+    case Waited::Stopped:
+      NSLog(@"%@ was still unanswered when its thread stopped; nothing captured for %@", call, path);
+      return false;
   }
   if (answer->failure() != nil) {
     NSLog(@"%@ failed: %@; nothing captured for %@", call, answer->failure(), path);
@@ -95,7 +120,7 @@ bool visiblePart(CGRect rect, CGRect display, CGRect* visible) {
 }
 
 API_AVAILABLE(macos(15.2))
-CGImageRef captureInRect(CGRect rect, Clock::time_point deadline, NSString* path) {
+CGImageRef captureInRect(CGRect rect, const Wait& wait, NSString* path) {
   CGRect visible;
   if (!visiblePart(rect, CGDisplayBounds(CGMainDisplayID()), &visible)) return NULL;
   std::shared_ptr<Answer> answer = std::make_shared<Answer>();
@@ -103,18 +128,18 @@ CGImageRef captureInRect(CGRect rect, Clock::time_point deadline, NSString* path
                         completionHandler:^(CGImageRef image, NSError* error) {
                           answer->settle(image, nil, error);
                         }];
-  if (!arrived(answer, deadline, @"captureImageInRect", path)) return NULL;
+  if (!arrived(answer, wait, @"captureImageInRect", path)) return NULL;
   return answer->takeImage();
 }
 
 // The main display among what may be captured; nil (logged) when it is not.
 API_AVAILABLE(macos(14.0))
-SCDisplay* mainDisplay(Clock::time_point deadline, NSString* path) {
+SCDisplay* mainDisplay(const Wait& wait, NSString* path) {
   std::shared_ptr<Answer> answer = std::make_shared<Answer>();
   [SCShareableContent getShareableContentWithCompletionHandler:^(SCShareableContent* content, NSError* error) {
     answer->settle(NULL, content, error);
   }];
-  if (!arrived(answer, deadline, @"getShareableContent", path)) return nil;
+  if (!arrived(answer, wait, @"getShareableContent", path)) return nil;
   SCShareableContent* content = answer->object();
   const CGDirectDisplayID main = CGMainDisplayID();
   NSEnumerator* displays = [[content displays] objectEnumerator];
@@ -129,8 +154,8 @@ SCDisplay* mainDisplay(Clock::time_point deadline, NSString* path) {
 // A picture of the main display's filter, cut to the rectangle at the
 // display's pixel scale.
 API_AVAILABLE(macos(14.0))
-CGImageRef captureWithFilter(CGRect rect, Clock::time_point deadline, NSString* path) {
-  SCDisplay* display = mainDisplay(deadline, path);
+CGImageRef captureWithFilter(CGRect rect, const Wait& wait, NSString* path) {
+  SCDisplay* display = mainDisplay(wait, path);
   if (display == nil) return NULL;
   CGRect visible;
   const CGRect frame = [display frame];
@@ -151,17 +176,17 @@ CGImageRef captureWithFilter(CGRect rect, Clock::time_point deadline, NSString* 
                             completionHandler:^(CGImageRef image, NSError* error) {
                               answer->settle(image, nil, error);
                             }];
-  if (!arrived(answer, deadline, @"captureImageWithFilter", path)) return NULL;
+  if (!arrived(answer, wait, @"captureImageWithFilter", path)) return NULL;
   return answer->takeImage();
 }
 
 }  // namespace
 
-CGImageRef createDisplayImage(CGRect rect, NSString* path) {
+CGImageRef createDisplayImage(CGRect rect, NSString* path, const std::function<bool()>& stopping) {
   if (@available(macOS 14.0, *)) {
-    const Clock::time_point deadline = Clock::now() + std::chrono::seconds(kCaptureTimeoutSeconds);
-    if (@available(macOS 15.2, *)) return captureInRect(rect, deadline, path);
-    return captureWithFilter(rect, deadline, path);
+    const Wait wait{Clock::now() + std::chrono::seconds(kCaptureTimeoutSeconds), stopping};
+    if (@available(macOS 15.2, *)) return captureInRect(rect, wait, path);
+    return captureWithFilter(rect, wait, path);
   }
   return createCoreGraphicsImage(rect, path);
 }

@@ -2,6 +2,7 @@
 #import <Foundation/Foundation.h>
 
 #include "napi_utils/autorelease_pool.h"
+#include "napi_utils/module.h"
 
 #include <CoreGraphics/CoreGraphics.h>
 #include <CoreServices/CoreServices.h>
@@ -95,7 +96,7 @@ int CGImageWriteToFile(CGImageRef image, NSString* path) {
   return 0;
 }
 
-void getScreen(int x, int y, int width, int height, const std::string& path) {
+void getScreen(napi_env env, int x, int y, int width, int height, const std::string& path) {
   napi_utils::AutoreleasePool pool;
   // From the whole text, so that a NUL inside it is seen rather than cut at.
   NSString* text = [[[NSString alloc] initWithBytes:path.data() length:path.size()
@@ -108,7 +109,8 @@ void getScreen(int x, int y, int width, int height, const std::string& path) {
   }
   if (width == 0) width = static_cast<int>(CGDisplayPixelsWide(CGMainDisplayID()));
   if (height == 0) height = static_cast<int>(CGDisplayPixelsHigh(CGMainDisplayID()));
-  OwnedImage image(createDisplayImage(CGRectMake(x, y, width, height), text));
+  OwnedImage image(
+      createDisplayImage(CGRectMake(x, y, width, height), text, [env] { return napi_utils::detail::stopping(env); }));
   // No image (nothing of the rectangle on the display, or the system gave
   // none and said why): there is nothing to write, and a destination must
   // never be given a missing image.

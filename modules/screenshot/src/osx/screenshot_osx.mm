@@ -16,7 +16,7 @@ NAPI_UTILS_METHOD(Capture) {
   int width = low32(napi_utils::get_number(info, 2));
   int height = low32(napi_utils::get_number(info, 3));
   std::string path = napi_utils::get_string(info, 4);
-  getScreen(x, y, width, height, path);
+  getScreen(info.Env(), x, y, width, height, path);
   return napi_utils::Result::Null();
 }
 

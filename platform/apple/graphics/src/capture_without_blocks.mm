@@ -6,4 +6,6 @@
 
 #include "capture_display.h"
 
-CGImageRef createDisplayImage(CGRect rect, NSString* path) { return createCoreGraphicsImage(rect, path); }
+CGImageRef createDisplayImage(CGRect rect, NSString* path, const std::function<bool()>&) {
+  return createCoreGraphicsImage(rect, path);
+}
