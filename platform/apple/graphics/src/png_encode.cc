@@ -1,20 +1,24 @@
 // A PNG encoder made for screen contents, written straight into memory.
 //
 // Rows are filtered with Up (the first row with None): on screens most of a
-// row repeats the row above, so most bytes become zero. The filtered bytes
-// are deflated with matches at one distance only, one pixel (3 bytes) back,
-// which finds the runs of equal pixels that screens are made of with a
-// single comparison per byte, and each block gets Huffman codes built from
-// its own symbol counts. A block holds at most 32,768 symbols, as zlib's
-// own blocks do at its largest memory level: some decoders grow their output
-// buffer only at block starts and matches, by a bound that zlib's blocks
-// never exceed, and silently drop the bytes of a longer run of literals (a
-// one-pixel checkerboard is nothing else). A block whose coded form would
-// not be smaller than the bytes themselves (noise, photos) is stored
-// instead, so incompressible content costs no more than copying. General-purpose deflate at its fastest
-// level spends most of its time searching for matches that screens rarely
-// have: this is several times quicker on screens, and its files are smaller
-// than that level's of the unfiltered rows.
+// row repeats the row above, so most bytes become zero. Each row's Adler-32
+// is taken as soon as it is filtered, while it is in the cache. The filtered
+// bytes are deflated with matches at one distance only, one pixel (3 bytes)
+// back, which finds the runs of equal pixels that screens are made of with
+// one comparison per byte (16 at a time where SSE2 is at hand), and each
+// block gets Huffman codes built from its own symbol counts. A block holds at
+// most 32,768 symbols, as zlib's own blocks do at its largest memory level:
+// some decoders grow their output buffer only at block starts and matches,
+// by a bound that zlib's blocks never exceed, and silently drop the bytes of
+// a longer run of literals (a one-pixel checkerboard is nothing else).
+//
+// A block whose coded form would not be smaller than the bytes themselves
+// (noise, photos) is stored instead. Bytes that a sample already shows to be
+// noise are stored without being counted or coded, so random content costs
+// about what copying it does. General-purpose deflate at its fastest level
+// spends most of its time searching for matches that screens rarely have:
+// this is several times quicker on screens, and its files are smaller than
+// that level's of the unfiltered rows.
 #include <zlib.h>
 
 #include <algorithm>
@@ -252,32 +256,6 @@ size_t repeatLength(const unsigned char* data, size_t at, size_t limit) {
   return run;
 }
 
-// The first position from at, below stop, where a match of at least 3
-// bytes begins (3 bytes equal to the 3 before them, all before end); stop
-// when there is none. at >= kDistance.
-size_t nextRepeat(const unsigned char* data, size_t at, size_t stop, size_t end) {
-#if defined(__SSE2__)
-  // 16 positions a step: which bytes equal the one a pixel back, the two
-  // after the step included, and where three in a row do.
-  while (at < stop && at + 18 <= end) {
-    auto load = [&](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)); };
-    unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at), load(at - kDistance))));
-    unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at + 2), load(at + 2 - kDistance))));
-    unsigned equal = low | (high >> 14) << 16;
-    unsigned starts = equal & equal >> 1 & equal >> 2 & 0xffffu;
-    if (starts != 0) return std::min(stop, at + static_cast<size_t>(__builtin_ctz(starts)));
-    at += 16;
-  }
-  if (at >= stop) return stop;
-#endif
-  for (; at < stop; ++at) {
-    if (end - at >= 3 && data[at] == data[at - kDistance] && data[at + 1] == data[at + 1 - kDistance] &&
-        data[at + 2] == data[at + 2 - kDistance])
-      return at;
-  }
-  return stop;
-}
-
 // Adds the n bytes at p to four tables of counts (summed later): successive
 // bytes go to different tables, so that equal bytes in a row do not wait on
 // each other's increment.
@@ -292,6 +270,58 @@ void countBytes(const unsigned char* p, size_t n, std::uint32_t (*counts)[256]) 
     ++counts[3][word >> 24];
   }
   for (; i < n; ++i) ++counts[0][p[i]];
+}
+
+#if defined(__SSE2__)
+// Which of the 16 positions from at begin a match of at least 3 bytes (3
+// bytes equal to the 3 before them), one bit each: the bytes equal to the one
+// a pixel back, the two after the 16 included. Reads data[at - 3, at + 18).
+unsigned matchStarts(const unsigned char* data, size_t at) {
+  auto load = [&](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)); };
+  unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at), load(at - kDistance))));
+  unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at + 2), load(at + 2 - kDistance))));
+  unsigned equal = low | (high >> 14) << 16;
+  return equal & equal >> 1 & equal >> 2 & 0xffffu;
+}
+#endif
+
+// The first position from at, below stop, where a match of at least 3
+// bytes begins, all of them before end; stop when there is none.
+// at >= kDistance.
+size_t nextRepeat(const unsigned char* data, size_t at, size_t stop, size_t end) {
+#if defined(__SSE2__)
+  for (; at < stop && at + 18 <= end; at += 16) {
+    unsigned starts = matchStarts(data, at);
+    if (starts != 0) return std::min(stop, at + static_cast<size_t>(__builtin_ctz(starts)));
+  }
+  if (at >= stop) return stop;
+#endif
+  for (; at < stop; ++at) {
+    if (end - at >= 3 && data[at] == data[at - kDistance] && data[at + 1] == data[at + 1 - kDistance] &&
+        data[at + 2] == data[at + 2 - kDistance])
+      return at;
+  }
+  return stop;
+}
+
+// Counts the literals from at up to where the next match begins, or up to
+// stop when none begins before it (see nextRepeat); returns that place.
+size_t countLiterals(const unsigned char* data, size_t at, size_t stop, size_t end, std::uint32_t (*counts)[256]) {
+#if defined(__SSE2__)
+  // nextRepeat's steps, each step's bytes counted as it passes them.
+  for (; at + 16 <= stop && at + 18 <= end; at += 16) {
+    unsigned starts = matchStarts(data, at);
+    if (starts != 0) {
+      size_t next = at + static_cast<size_t>(__builtin_ctz(starts));
+      countBytes(data + at, next - at, counts);
+      return next;
+    }
+    countBytes(data + at, 16, counts);
+  }
+#endif
+  size_t next = nextRepeat(data, at, stop, end);
+  countBytes(data + at, next - at, counts);
+  return next;
 }
 
 void putUint32(unsigned char* at, std::uint32_t value) {
@@ -353,7 +383,8 @@ class Deflater {
     std::uint8_t symbol, extraBits, extra;
   };
 
-  // One block from start, of at most kBlockSymbols symbols; returns its end.
+  // One block from start, returning its end: the next kStoredBytes stored
+  // when they look like noise, else at most kBlockSymbols symbols.
   size_t block(size_t start) {
     if (looksLikeNoise(start)) {
       storedBlocks(start, start + kStoredBytes, start + kStoredBytes == size_);
@@ -375,9 +406,7 @@ class Deflater {
     // The first three bytes have nothing to repeat.
     for (; at < stop && at < static_cast<size_t>(kDistance); ++at) ++literals[0][data_[at]];
     while (at < stop) {
-      size_t next = nextRepeat(data_, at, stop, end);
-      countBytes(data_ + at, next - at, literals);
-      at = next;
+      at = countLiterals(data_, at, stop, end, literals);
       if (at == stop) break;
       size_t run = repeatLength(data_, at, std::min<size_t>(kMaxMatch, end - at));
       Match match = {at, static_cast<unsigned>(run)};
