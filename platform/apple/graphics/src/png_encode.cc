@@ -32,6 +32,10 @@
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define APPLE_STANDIN_CLMUL_CRC 1
+#endif
 
 #include "image.h"
 #include "png_encode.h"
@@ -259,7 +263,7 @@ size_t repeatLength(const unsigned char* data, size_t at, size_t limit) {
 // Adds the n bytes at p to four tables of counts (summed later): successive
 // bytes go to different tables, so that equal bytes in a row do not wait on
 // each other's increment.
-void countBytes(const unsigned char* p, size_t n, std::uint32_t (*counts)[256]) {
+inline void countBytes(const unsigned char* p, size_t n, std::uint32_t (*counts)[256]) {
   size_t i = 0;
   for (; i + 4 <= n; i += 4) {
     std::uint32_t word;
@@ -276,7 +280,7 @@ void countBytes(const unsigned char* p, size_t n, std::uint32_t (*counts)[256]) 
 // Which of the 16 positions from at begin a match of at least 3 bytes (3
 // bytes equal to the 3 before them), one bit each: the bytes equal to the one
 // a pixel back, the two after the 16 included. Reads data[at - 3, at + 18).
-unsigned matchStarts(const unsigned char* data, size_t at) {
+inline unsigned matchStarts(const unsigned char* data, size_t at) {
   auto load = [&](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)); };
   unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at), load(at - kDistance))));
   unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at + 2), load(at + 2 - kDistance))));
@@ -331,15 +335,67 @@ void putUint32(unsigned char* at, std::uint32_t value) {
   at[3] = static_cast<unsigned char>(value);
 }
 
+#if defined(APPLE_STANDIN_CLMUL_CRC)
+#define CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
+// x folded over 128 bits by the constants k, onto next.
+CLMUL_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// The CRC-32 register (not inverted) after n bytes at p, n a multiple of 16
+// and at least 64, by carry-less multiplication as in Intel's paper on CRC
+// with PCLMULQDQ: four 128-bit lanes folded 512 bits at a time, then into
+// one lane, then 128 bits to 64 and a Barrett reduction to 32. The constants
+// are powers of x modulo the (bit-reflected) polynomial for those strides,
+// then the polynomial and its Barrett quotient.
+CLMUL_TARGET std::uint32_t crc32Folded(std::uint32_t crc, const unsigned char* p, size_t n) {
+  const __m128i by512 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i by128 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i by64 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i barrett = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  auto load = [](const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+  for (p += 64, n -= 64; n >= 64; p += 64, n -= 64) {
+    x1 = fold(x1, by512, load(p));
+    x2 = fold(x2, by512, load(p + 16));
+    x3 = fold(x3, by512, load(p + 32));
+    x4 = fold(x4, by512, load(p + 48));
+  }
+  x1 = fold(fold(fold(x1, by128, x2), by128, x3), by128, x4);
+  for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, by128, load(p));
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, by128, 0x10));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), by64, 0x00), _mm_srli_si128(x1, 4));
+  __m128i q = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10), low32);
+  x1 = _mm_xor_si128(x1, _mm_clmulepi64_si128(q, barrett, 0x00));
+  return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+#undef CLMUL_TARGET
+#endif
+
+// The CRC-32 of n bytes at p, going on from crc: carry-less multiplication
+// where the processor has it, zlib's tables for the rest.
+std::uint32_t crc32Of(std::uint32_t crc, const unsigned char* p, size_t n) {
+#if defined(APPLE_STANDIN_CLMUL_CRC)
+  static const bool clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  if (n >= 64 && clmul) {
+    size_t whole = n & ~size_t(15);
+    crc = ~crc32Folded(~crc, p, whole);
+    p += whole;
+    n -= whole;
+  }
+#endif
+  return static_cast<std::uint32_t>(::crc32(crc, p, static_cast<uInt>(n)));
+}
+
 // Appends one chunk (length, type, data, CRC) whose data is already in
 // place after its 8-byte head at chunk. length stays far below 2^31 (IHDR,
 // IEND, and IDAT chunks of about kChunkBytes).
 unsigned char* closeChunk(unsigned char* chunk, const char* type, size_t length) {
   putUint32(chunk, static_cast<std::uint32_t>(length));
   std::memcpy(chunk + 4, type, 4);
-  uLong crc = crc32(0L, chunk + 4, static_cast<uInt>(4));
-  crc = crc32(crc, chunk + 8, static_cast<uInt>(length));
-  putUint32(chunk + 8 + length, static_cast<std::uint32_t>(crc));
+  putUint32(chunk + 8 + length, crc32Of(crc32Of(0, chunk + 4, 4), chunk + 8, length));
   return chunk + 12 + length;
 }
 
