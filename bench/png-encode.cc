@@ -3,13 +3,15 @@
 // of the given size, in memory. Built by screenshot.bench.js with the
 // encoder's own sources; prints one line of JSON: per round, the
 // milliseconds of each side, the sides interleaved and their order
-// reversed every other round.
+// reversed every other round, and the ratio ours / libpng taken within each
+// round, as its median with the smallest and largest.
 //   png-encode WIDTH HEIGHT ROUNDS
 // PIXELS_FILE names a file of the screen's pixels (4 bytes each: blue,
-// green, red, unused); without it, a gradient under 6 bits of noise, or
-// with RANDOM_PIXELS set, random bytes.
+// green, red, unused); without it, a gradient under 6 bits of noise, with
+// RANDOM_PIXELS set random bytes, with FLAT_PIXELS set one colour.
 #include <png.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -69,12 +71,19 @@ int main(int argc, char** argv) {
   const size_t width = std::strtoul(argv[1], nullptr, 10);
   const size_t height = std::strtoul(argv[2], nullptr, 10);
   const int rounds = std::atoi(argv[3]);
+  if (width == 0 || height == 0 || rounds < 1) return 2;
   std::vector<unsigned char> pixels(width * height * 4);
   // The screen's own pixels (blue, green, red, unused) when a file gives them.
   if (const char* file = std::getenv("PIXELS_FILE")) {
     std::FILE* in = std::fopen(file, "rb");
     if (in == nullptr || std::fread(pixels.data(), 1, pixels.size(), in) != pixels.size()) return 1;
     std::fclose(in);
+  } else if (std::getenv("FLAT_PIXELS") != nullptr) {
+    for (size_t i = 0; i < pixels.size(); i += 4) {
+      pixels[i] = 0xa0;
+      pixels[i + 1] = 0x60;
+      pixels[i + 2] = 0x30;
+    }
   } else {
     // A gradient under 6 bits of xorshift32 noise (RANDOM_PIXELS: all 8 bits).
     std::uint32_t state = 0x9e3779b9;
@@ -119,6 +128,11 @@ int main(int argc, char** argv) {
   for (size_t i = 0; i < ours.size(); ++i) std::printf("%s%.3f", i ? "," : "", ours[i]);
   std::printf("],\"libpng\":[");
   for (size_t i = 0; i < libpng.size(); ++i) std::printf("%s%.3f", i ? "," : "", libpng[i]);
-  std::printf("],\"oursBytes\":%zu,\"libpngBytes\":%zu}\n", ourSize, theirSize);
+  std::vector<double> ratios;
+  for (size_t i = 0; i < ours.size(); ++i) ratios.push_back(ours[i] / libpng[i]);
+  std::sort(ratios.begin(), ratios.end());
+  std::printf("],\"ratio\":{\"median\":%.3f,\"min\":%.3f,\"max\":%.3f}", ratios[ratios.size() / 2], ratios.front(),
+              ratios.back());
+  std::printf(",\"oursBytes\":%zu,\"libpngBytes\":%zu}\n", ourSize, theirSize);
   return 0;
 }

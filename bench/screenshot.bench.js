@@ -213,8 +213,9 @@ async function benchScaling(dir) {
 
 // The encoder alone against libpng storing the same rows (bench/png-encode.cc,
 // built here with the encoder's sources and Debian's libpng), at 1920x1080:
-// the noisy screen of the captures above, a gradient under finer noise, and
-// random pixels.
+// the noisy screen of the captures above, a gradient under finer noise,
+// random pixels and one colour; the ratio is the program's own, round by
+// round.
 function benchEncode(dir) {
   const { execFileSync } = require('child_process');
   const exe = path.join(dir, 'png-encode');
@@ -241,11 +242,12 @@ function benchEncode(dir) {
     ['the noisy screen', { PIXELS_FILE: noisy }],
     ['a gradient under 6 bits of noise', {}],
     ['random pixels', { RANDOM_PIXELS: '1' }],
+    ['one colour', { FLAT_PIXELS: '1' }],
   ]) {
     const out = JSON.parse(execFileSync(exe, ['1920', '1080', '20'], { env: { ...process.env, ...env } }).toString());
     console.log(
       `  ${name}: ours ${samplesText(out.ours, 'ms')} ${out.oursBytes} bytes, libpng ${samplesText(out.libpng, 'ms')} ${out.libpngBytes} bytes; ` +
-        `ours / libpng ${ratioText(ratios(out.ours, out.libpng))}`,
+        `ours / libpng ${ratioText(out.ratio)}`,
     );
   }
 }

@@ -58,6 +58,24 @@ const CASES = [
       [0, 0, 97, 3],
     ],
   },
+  // Noise the encoder stores from a sample, next to flat bands it codes: the
+  // stream goes from one kind of block to the other and back.
+  {
+    name: 'noise between flat bands',
+    draw: () => {
+      let n = 0x6b43a9b5;
+      return paint((x, y) => {
+        n ^= n << 13;
+        n ^= n >>> 17;
+        n ^= n << 5;
+        return y % 64 < 8 ? [0x20, 0x80, 0x40] : [n & 255, (n >>> 8) & 255, (n >>> 16) & 255];
+      });
+    },
+    rects: [
+      [0, 0, WIDTH, HEIGHT],
+      [5, 50, 1001, 300],
+    ],
+  },
   {
     name: 'one-pixel checkerboard',
     draw: () => paint((x, y) => grey((x + y) & 1 ? 255 : 0)),

@@ -1,20 +1,24 @@
 // A PNG encoder made for screen contents, written straight into memory.
 //
 // Rows are filtered with Up (the first row with None): on screens most of a
-// row repeats the row above, so most bytes become zero. The filtered bytes
-// are deflated with matches at one distance only, one pixel (3 bytes) back,
-// which finds the runs of equal pixels that screens are made of with a
-// single comparison per byte, and each block gets Huffman codes built from
-// its own symbol counts. A block holds at most 32,768 symbols, as zlib's
-// own blocks do at its largest memory level: some decoders grow their output
-// buffer only at block starts and matches, by a bound that zlib's blocks
-// never exceed, and silently drop the bytes of a longer run of literals (a
-// one-pixel checkerboard is nothing else). A block whose coded form would
-// not be smaller than the bytes themselves (noise, photos) is stored
-// instead, so incompressible content costs no more than copying. General-purpose deflate at its fastest
-// level spends most of its time searching for matches that screens rarely
-// have: this is several times quicker on screens, and its files are smaller
-// than that level's of the unfiltered rows.
+// row repeats the row above, so most bytes become zero. Each row's Adler-32
+// is taken as soon as it is filtered, while it is in the cache. The filtered
+// bytes are deflated with matches at one distance only, one pixel (3 bytes)
+// back, which finds the runs of equal pixels that screens are made of with
+// one comparison per byte (16 at a time where SSE2 is at hand), and each
+// block gets Huffman codes built from its own symbol counts. A block holds at
+// most 32,768 symbols, as zlib's own blocks do at its largest memory level:
+// some decoders grow their output buffer only at block starts and matches,
+// by a bound that zlib's blocks never exceed, and silently drop the bytes of
+// a longer run of literals (a one-pixel checkerboard is nothing else).
+//
+// A block whose coded form would not be smaller than the bytes themselves
+// (noise, photos) is stored instead. Bytes that a sample already shows to be
+// noise are stored without being counted or coded, so random content costs
+// about what copying it does. General-purpose deflate at its fastest level
+// spends most of its time searching for matches that screens rarely have:
+// this is several times quicker on screens, and its files are smaller than
+// that level's of the unfiltered rows.
 #include <zlib.h>
 
 #include <algorithm>
@@ -24,6 +28,14 @@
 #include <new>
 #include <utility>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+#if defined(__x86_64__) && (defined(__GNUC__) || defined(__clang__))
+#include <immintrin.h>
+#define APPLE_STANDIN_CLMUL_CRC 1
+#endif
 
 #include "image.h"
 #include "png_encode.h"
@@ -182,6 +194,43 @@ class BitWriter {
     std::memcpy(out_, data, size);
     out_ += size;
   }
+  // The codes of n literals, kGroup at a time: code[b] and length[b] are
+  // literal b's, and kGroup codes with the bits not yet a byte fit in 63
+  // bits, so that each group is one shift into the word and one store.
+  template <int kGroup>  // 3 or 4
+  void literals(const unsigned char* data, size_t n, const std::uint16_t* code, const std::uint8_t* length) {
+    std::uint64_t buffer = buffer_;
+    unsigned filled = static_cast<unsigned>(filled_);
+    unsigned char* out = out_;
+    size_t i = 0;
+    for (; i + kGroup <= n; i += kGroup) {
+      // Written out rather than looped: not every compiler unrolls it.
+      unsigned b0 = data[i], b1 = data[i + 1], b2 = data[i + 2];
+      std::uint64_t group = code[b0] | static_cast<std::uint64_t>(code[b1]) << length[b0];
+      unsigned bits = length[b0] + length[b1];
+      group |= static_cast<std::uint64_t>(code[b2]) << bits;
+      bits += length[b2];
+      if (kGroup == 4) {
+        unsigned b3 = data[i + 3];
+        group |= static_cast<std::uint64_t>(code[b3]) << bits;
+        bits += length[b3];
+      }
+      buffer |= group << filled;
+      filled += bits;
+      std::uint64_t word = buffer;
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+      word = __builtin_bswap64(word);
+#endif
+      std::memcpy(out, &word, 8);
+      out += filled >> 3;
+      buffer >>= filled & 56;
+      filled &= 7;
+    }
+    buffer_ = buffer;
+    filled_ = static_cast<int>(filled);
+    out_ = out;
+    for (; i < n; ++i) put(code[data[i]], length[data[i]]);
+  }
   unsigned char* end() const { return out_; }
   // Leaves n bytes out; bits not yet a byte follow them.
   void skip(size_t n) { out_ += n; }
@@ -211,11 +260,133 @@ size_t repeatLength(const unsigned char* data, size_t at, size_t limit) {
   return run;
 }
 
+// Adds the n bytes at p to four tables of counts (summed later): successive
+// bytes go to different tables, so that equal bytes in a row do not wait on
+// each other's increment.
+inline void countBytes(const unsigned char* p, size_t n, std::uint32_t (*counts)[256]) {
+  size_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    std::uint32_t word;
+    std::memcpy(&word, p + i, 4);
+    ++counts[0][word & 0xff];
+    ++counts[1][word >> 8 & 0xff];
+    ++counts[2][word >> 16 & 0xff];
+    ++counts[3][word >> 24];
+  }
+  for (; i < n; ++i) ++counts[0][p[i]];
+}
+
+#if defined(__SSE2__)
+// Which of the 16 positions from at begin a match of at least 3 bytes (3
+// bytes equal to the 3 before them), one bit each: the bytes equal to the one
+// a pixel back, the two after the 16 included. Reads data[at - 3, at + 18).
+inline unsigned matchStarts(const unsigned char* data, size_t at) {
+  auto load = [&](size_t i) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i)); };
+  unsigned low = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at), load(at - kDistance))));
+  unsigned high = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi8(load(at + 2), load(at + 2 - kDistance))));
+  unsigned equal = low | (high >> 14) << 16;
+  return equal & equal >> 1 & equal >> 2 & 0xffffu;
+}
+#endif
+
+// The first position from at, below stop, where a match of at least 3
+// bytes begins, all of them before end; stop when there is none.
+// at >= kDistance.
+size_t nextRepeat(const unsigned char* data, size_t at, size_t stop, size_t end) {
+#if defined(__SSE2__)
+  for (; at < stop && at + 18 <= end; at += 16) {
+    unsigned starts = matchStarts(data, at);
+    if (starts != 0) return std::min(stop, at + static_cast<size_t>(__builtin_ctz(starts)));
+  }
+  if (at >= stop) return stop;
+#endif
+  for (; at < stop; ++at) {
+    if (end - at >= 3 && data[at] == data[at - kDistance] && data[at + 1] == data[at + 1 - kDistance] &&
+        data[at + 2] == data[at + 2 - kDistance])
+      return at;
+  }
+  return stop;
+}
+
+// Counts the literals from at up to where the next match begins, or up to
+// stop when none begins before it (see nextRepeat); returns that place.
+size_t countLiterals(const unsigned char* data, size_t at, size_t stop, size_t end, std::uint32_t (*counts)[256]) {
+#if defined(__SSE2__)
+  // nextRepeat's steps, each step's bytes counted as it passes them.
+  for (; at + 16 <= stop && at + 18 <= end; at += 16) {
+    unsigned starts = matchStarts(data, at);
+    if (starts != 0) {
+      size_t next = at + static_cast<size_t>(__builtin_ctz(starts));
+      countBytes(data + at, next - at, counts);
+      return next;
+    }
+    countBytes(data + at, 16, counts);
+  }
+#endif
+  size_t next = nextRepeat(data, at, stop, end);
+  countBytes(data + at, next - at, counts);
+  return next;
+}
+
 void putUint32(unsigned char* at, std::uint32_t value) {
   at[0] = static_cast<unsigned char>(value >> 24);
   at[1] = static_cast<unsigned char>(value >> 16);
   at[2] = static_cast<unsigned char>(value >> 8);
   at[3] = static_cast<unsigned char>(value);
+}
+
+#if defined(APPLE_STANDIN_CLMUL_CRC)
+#define CLMUL_TARGET __attribute__((target("pclmul,sse4.1")))
+// x folded over 128 bits by the constants k, onto next.
+CLMUL_TARGET inline __m128i fold(__m128i x, __m128i k, __m128i next) {
+  return _mm_xor_si128(_mm_xor_si128(_mm_clmulepi64_si128(x, k, 0x00), _mm_clmulepi64_si128(x, k, 0x11)), next);
+}
+
+// The CRC-32 register (not inverted) after n bytes at p, n a multiple of 16
+// and at least 64, by carry-less multiplication as in Intel's paper on CRC
+// with PCLMULQDQ: four 128-bit lanes folded 512 bits at a time, then into
+// one lane, then 128 bits to 64 and a Barrett reduction to 32. The constants
+// are powers of x modulo the (bit-reflected) polynomial for those strides,
+// then the polynomial and its Barrett quotient.
+CLMUL_TARGET std::uint32_t crc32Folded(std::uint32_t crc, const unsigned char* p, size_t n) {
+  const __m128i by512 = _mm_set_epi64x(0x01c6e41596, 0x0154442bd4);
+  const __m128i by128 = _mm_set_epi64x(0x00ccaa009e, 0x01751997d0);
+  const __m128i by64 = _mm_set_epi64x(0, 0x0163cd6124);
+  const __m128i barrett = _mm_set_epi64x(0x01f7011641, 0x01db710641);
+  auto load = [](const unsigned char* at) { return _mm_loadu_si128(reinterpret_cast<const __m128i*>(at)); };
+  __m128i x1 = _mm_xor_si128(load(p), _mm_cvtsi32_si128(static_cast<int>(crc)));
+  __m128i x2 = load(p + 16), x3 = load(p + 32), x4 = load(p + 48);
+  for (p += 64, n -= 64; n >= 64; p += 64, n -= 64) {
+    x1 = fold(x1, by512, load(p));
+    x2 = fold(x2, by512, load(p + 16));
+    x3 = fold(x3, by512, load(p + 32));
+    x4 = fold(x4, by512, load(p + 48));
+  }
+  x1 = fold(fold(fold(x1, by128, x2), by128, x3), by128, x4);
+  for (; n >= 16; p += 16, n -= 16) x1 = fold(x1, by128, load(p));
+  const __m128i low32 = _mm_setr_epi32(~0, 0, ~0, 0);
+  x1 = _mm_xor_si128(_mm_srli_si128(x1, 8), _mm_clmulepi64_si128(x1, by128, 0x10));
+  x1 = _mm_xor_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), by64, 0x00), _mm_srli_si128(x1, 4));
+  __m128i q = _mm_and_si128(_mm_clmulepi64_si128(_mm_and_si128(x1, low32), barrett, 0x10), low32);
+  x1 = _mm_xor_si128(x1, _mm_clmulepi64_si128(q, barrett, 0x00));
+  return static_cast<std::uint32_t>(_mm_extract_epi32(x1, 1));
+}
+#undef CLMUL_TARGET
+#endif
+
+// The CRC-32 of n bytes at p, going on from crc: carry-less multiplication
+// where the processor has it, zlib's tables for the rest.
+std::uint32_t crc32Of(std::uint32_t crc, const unsigned char* p, size_t n) {
+#if defined(APPLE_STANDIN_CLMUL_CRC)
+  static const bool clmul = __builtin_cpu_supports("pclmul") && __builtin_cpu_supports("sse4.1");
+  if (n >= 64 && clmul) {
+    size_t whole = n & ~size_t(15);
+    crc = ~crc32Folded(~crc, p, whole);
+    p += whole;
+    n -= whole;
+  }
+#endif
+  return static_cast<std::uint32_t>(::crc32(crc, p, static_cast<uInt>(n)));
 }
 
 // Appends one chunk (length, type, data, CRC) whose data is already in
@@ -224,9 +395,7 @@ void putUint32(unsigned char* at, std::uint32_t value) {
 unsigned char* closeChunk(unsigned char* chunk, const char* type, size_t length) {
   putUint32(chunk, static_cast<std::uint32_t>(length));
   std::memcpy(chunk + 4, type, 4);
-  uLong crc = crc32(0L, chunk + 4, static_cast<uInt>(4));
-  crc = crc32(crc, chunk + 8, static_cast<uInt>(length));
-  putUint32(chunk + 8 + length, static_cast<std::uint32_t>(crc));
+  putUint32(chunk + 8 + length, crc32Of(crc32Of(0, chunk + 4, 4), chunk + 8, length));
   return chunk + 12 + length;
 }
 
@@ -270,10 +439,16 @@ class Deflater {
     std::uint8_t symbol, extraBits, extra;
   };
 
-  // One block from start, of at most kBlockSymbols symbols; returns its end.
+  // One block from start, returning its end: the next kStoredBytes stored
+  // when they look like noise, else at most kBlockSymbols symbols.
   size_t block(size_t start) {
+    if (looksLikeNoise(start)) {
+      storedBlocks(start, start + kStoredBytes, start + kStoredBytes == size_);
+      return start + kStoredBytes;
+    }
     const LengthTable& table = lengths();
     std::uint32_t counts[kLitLenCodes] = {0};
+    std::uint32_t literals[4][256] = {{0}};
     // Literals are read again from the data when coding; only the matches
     // are kept.
     matches_.clear();
@@ -285,26 +460,19 @@ class Deflater {
     // literals, most of the bytes, need no count of their own.
     size_t stop = std::min(end, start + kBlockSymbols);
     // The first three bytes have nothing to repeat.
-    for (; at < stop && at < static_cast<size_t>(kDistance); ++at) ++counts[data_[at]];
+    for (; at < stop && at < static_cast<size_t>(kDistance); ++at) ++literals[0][data_[at]];
     while (at < stop) {
-      // Most bytes of noisy content differ from the one a pixel back: a
-      // literal after one comparison.
-      if (data_[at] != data_[at - kDistance] || end - at < 3) {
-        ++counts[data_[at++]];
-        continue;
-      }
+      at = countLiterals(data_, at, stop, end, literals);
+      if (at == stop) break;
       size_t run = repeatLength(data_, at, std::min<size_t>(kMaxMatch, end - at));
-      if (run >= 3) {
-        Match match = {at, static_cast<unsigned>(run)};
-        matches_.push_back(match);
-        ++counts[table.code[run]];
-        matchExtraBits += table.extraBits[run];
-        at += run;
-        stop = std::min(end, stop + run - 1);
-      } else {
-        ++counts[data_[at++]];
-      }
+      Match match = {at, static_cast<unsigned>(run)};
+      matches_.push_back(match);
+      ++counts[table.code[run]];
+      matchExtraBits += table.extraBits[run];
+      at += run;
+      stop = std::min(end, stop + run - 1);
     }
+    for (int b = 0; b < 256; ++b) counts[b] = literals[0][b] + literals[1][b] + literals[2][b] + literals[3][b];
     const size_t blockEnd = at;
     const bool last = blockEnd == size_;
     size_t matches = matches_.size();
@@ -376,16 +544,14 @@ class Deflater {
     BitWriter bits = bits_;
     const unsigned char* data = data_;
     at = start;
+    // Four literals a write when none is longer than 14 bits, else three.
+    const bool four = *std::max_element(litLen, litLen + 256) <= 14;
     for (const Match& match : matches_) {
-      // Three literals (at most 45 bits) per write.
-      for (; at + 3 <= match.at; at += 3) {
-        std::uint32_t a = coded32[data[at]], b = coded32[data[at + 1]], c = coded32[data[at + 2]];
-        int la = static_cast<int>(a >> 16), lb = static_cast<int>(b >> 16), lc = static_cast<int>(c >> 16);
-        bits.put64((a & 0xffff) | static_cast<std::uint64_t>(b & 0xffff) << la |
-                       static_cast<std::uint64_t>(c & 0xffff) << (la + lb),
-                   la + lb + lc);
-      }
-      for (; at < match.at; ++at) bits.put(coded32[data[at]] & 0xffff, static_cast<int>(coded32[data[at]] >> 16));
+      if (four)
+        bits.literals<4>(data + at, match.at - at, litCode, litLen);
+      else
+        bits.literals<3>(data + at, match.at - at, litCode, litLen);
+      at = match.at;
       if (match.length == 0) break;
       // Length code, its extra bits and the 1-bit distance code at once.
       unsigned run = match.length;
@@ -400,6 +566,34 @@ class Deflater {
     bits.put(litCode[kEndOfBlock], litLen[kEndOfBlock]);
     bits_ = bits;
     return blockEnd;
+  }
+
+  // Whether the kStoredBytes from start look like noise, judged from a
+  // sample: kSampleWindows windows of kSampleWindow bytes spread evenly over
+  // them. When no window holds a match and the sample's bytes are close to
+  // uniform, they are stored, without a look at every byte. The measure is
+  // the bytes' collision entropy, -log2 of the chance that two of them are
+  // equal, which is never above their entropy: from 7.9 bits a byte, no
+  // prefix code saves more than 1.3 % of the stored size, less its table.
+  bool looksLikeNoise(size_t start) const {
+    constexpr size_t kSampleWindows = 32, kSampleWindow = 64;
+    if (start < static_cast<size_t>(kDistance) || size_ - start < kStoredBytes) return false;
+    const size_t end = start + kStoredBytes;
+    const size_t step = (kStoredBytes - kSampleWindow - 2) / (kSampleWindows - 1);
+    std::uint32_t counts[4][256] = {{0}};
+    for (size_t w = 0; w < kSampleWindows; ++w) {
+      size_t at = start + w * step;
+      if (nextRepeat(data_, at, at + kSampleWindow, end) != at + kSampleWindow) return false;
+      countBytes(data_ + at, kSampleWindow, counts);
+    }
+    // Equal pairs among the sample's pairs, against 2^-7.9 (1 / 238.9).
+    std::uint64_t equalPairs = 0;
+    for (int b = 0; b < 256; ++b) {
+      std::uint64_t c = std::uint64_t(counts[0][b]) + counts[1][b] + counts[2][b] + counts[3][b];
+      if (c > 1) equalPairs += c * (c - 1);
+    }
+    const std::uint64_t n = kSampleWindows * kSampleWindow;
+    return equalPairs * 239 <= n * (n - 1);
   }
 
   // The entropy of the literal/length symbols in bits: a lower bound of
@@ -490,29 +684,107 @@ class Deflater {
   std::vector<ClSymbol> codeLengths_;
 };
 
-// Rows as 8-bit RGB with their filter byte: None for the first, Up after.
-void filterRows(const CGImage& image, unsigned char* out) {
-  size_t width = image.width;
-  for (size_t row = 0; row < image.height; ++row) {
-    const unsigned char* pixel = image.pixels + row * image.bytesPerRow;
-    unsigned char* o = out + row * (1 + 3 * width);
-    if (row == 0) {
-      *o++ = 0;
-      for (size_t x = 0; x < width; ++x, pixel += 4, o += 3) {
-        o[0] = pixel[2];
-        o[1] = pixel[1];
-        o[2] = pixel[0];
-      }
-      continue;
+// Adler-32 (RFC 1950) of n bytes at p, going on from adler.
+std::uint32_t adler32Of(std::uint32_t adler, const unsigned char* p, size_t n) {
+#if defined(__SSE2__)
+  // 16 bytes a step: the sums of bytes, of the running first sums, and of
+  // the bytes weighted by their place in the step, reduced modulo 65521 after
+  // at most 5,552 bytes, as zlib does, before any 32-bit lane could overflow.
+  constexpr std::uint32_t kBase = 65521;
+  constexpr size_t kMostSteps = 5552 / 16;
+  std::uint32_t s1 = adler & 0xffff, s2 = adler >> 16;
+  const __m128i zero = _mm_setzero_si128();
+  const __m128i firstWeights = _mm_setr_epi16(16, 15, 14, 13, 12, 11, 10, 9);
+  const __m128i secondWeights = _mm_setr_epi16(8, 7, 6, 5, 4, 3, 2, 1);
+  while (n >= 16) {
+    size_t steps = std::min(n / 16, kMostSteps);
+    n -= steps * 16;
+    __m128i sums = zero, runningSums = zero, weighted = zero;
+    for (size_t i = 0; i < steps; ++i, p += 16) {
+      __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+      runningSums = _mm_add_epi32(runningSums, sums);
+      sums = _mm_add_epi32(sums, _mm_sad_epu8(v, zero));
+      weighted = _mm_add_epi32(weighted, _mm_add_epi32(_mm_madd_epi16(_mm_unpacklo_epi8(v, zero), firstWeights),
+                                                       _mm_madd_epi16(_mm_unpackhi_epi8(v, zero), secondWeights)));
     }
-    const unsigned char* above = pixel - image.bytesPerRow;
-    *o++ = 2;
-    for (size_t x = 0; x < width; ++x, pixel += 4, above += 4, o += 3) {
-      o[0] = static_cast<unsigned char>(pixel[2] - above[2]);
-      o[1] = static_cast<unsigned char>(pixel[1] - above[1]);
-      o[2] = static_cast<unsigned char>(pixel[0] - above[0]);
+    std::uint32_t a[4], b[4], c[4];
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(a), sums);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(b), runningSums);
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(c), weighted);
+    std::uint64_t second = s2 + static_cast<std::uint64_t>(s1) * (steps * 16) +
+                           16 * (static_cast<std::uint64_t>(b[0]) + b[2]) + std::uint64_t(c[0]) + c[1] + c[2] + c[3];
+    s1 = static_cast<std::uint32_t>((s1 + static_cast<std::uint64_t>(a[0]) + a[2]) % kBase);
+    s2 = static_cast<std::uint32_t>(second % kBase);
+  }
+  for (; n > 0; --n) {
+    s1 += *p++;
+    if (s1 >= kBase) s1 -= kBase;
+    s2 += s1;
+    if (s2 >= kBase) s2 -= kBase;
+  }
+  return s1 | s2 << 16;
+#else
+  for (size_t done = 0; done < n;) {
+    size_t part = std::min<size_t>(n - done, 1u << 30);
+    adler = static_cast<std::uint32_t>(::adler32(adler, p + done, static_cast<uInt>(part)));
+    done += part;
+  }
+  return adler;
+#endif
+}
+
+// One row's pixels as 8-bit RGB, less the pixels above when there are any
+// (the Up filter; None without them).
+void filterRow(const unsigned char* pixel, const unsigned char* above, size_t width, unsigned char* o) {
+  size_t x = 0;
+#if defined(__SSE2__)
+  // Four pixels a step, subtracted at once; each half then turns from blue,
+  // green, red, unused into red, green, blue by a byte swap. Every store
+  // writes two bytes past its six, which the next step writes again: the
+  // loop leaves at least one pixel to the plain loop below.
+  for (; x + 5 <= width; x += 4, pixel += 16, o += 12) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(pixel));
+    if (above != nullptr) {
+      v = _mm_sub_epi8(v, _mm_loadu_si128(reinterpret_cast<const __m128i*>(above)));
+      above += 16;
+    }
+    std::uint64_t halves[2] = {static_cast<std::uint64_t>(_mm_cvtsi128_si64(v)),
+                               static_cast<std::uint64_t>(_mm_cvtsi128_si64(_mm_unpackhi_epi64(v, v)))};
+    for (int h = 0; h < 2; ++h) {
+      std::uint64_t rgb =
+          __builtin_bswap32(static_cast<std::uint32_t>(halves[h])) >> 8 |
+          static_cast<std::uint64_t>(__builtin_bswap32(static_cast<std::uint32_t>(halves[h] >> 32)) >> 8) << 24;
+      std::memcpy(o + 6 * h, &rgb, 8);
     }
   }
+#endif
+  for (; x < width; ++x, pixel += 4, o += 3) {
+    unsigned char b = pixel[0], g = pixel[1], r = pixel[2];
+    if (above != nullptr) {
+      b = static_cast<unsigned char>(b - above[0]);
+      g = static_cast<unsigned char>(g - above[1]);
+      r = static_cast<unsigned char>(r - above[2]);
+      above += 4;
+    }
+    o[0] = r;
+    o[1] = g;
+    o[2] = b;
+  }
+}
+
+// Rows as 8-bit RGB with their filter byte (None for the first, Up after);
+// returns the Adler-32 of them all, taken row by row while each is fresh.
+std::uint32_t filterRows(const CGImage& image, unsigned char* out) {
+  size_t rowBytes = 1 + 3 * image.width;
+  std::uint32_t adler = 1;
+  for (size_t row = 0; row < image.height; ++row) {
+    const unsigned char* pixel = image.pixels + row * image.bytesPerRow;
+    unsigned char* o = out + row * rowBytes;
+    *o = row == 0 ? 0 : 2;
+    filterRow(pixel, row == 0 ? nullptr : pixel - image.bytesPerRow, image.width, o + 1);
+    adler = adler32Of(adler, o, rowBytes);
+  }
+  return adler;
 }
 
 }  // namespace
@@ -533,7 +805,7 @@ bool encodePng(const CGImage& image, PngFile& out) {
   ScratchBuffer filtered(Scratch::kRows, raw);
   ScratchBuffer bytes(Scratch::kFile, bound);
   if (!filtered || !bytes) return false;
-  filterRows(image, filtered.get());
+  std::uint32_t adler = filterRows(image, filtered.get());
 
   unsigned char* file = bytes.get();
   static const unsigned char signature[8] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
@@ -556,13 +828,7 @@ bool encodePng(const CGImage& image, PngFile& out) {
   } catch (const std::bad_alloc&) {
     return false;
   }
-  uLong adler = adler32(0L, Z_NULL, 0);
-  for (size_t done = 0; done < raw;) {
-    size_t part = std::min<size_t>(raw - done, 1u << 30);
-    adler = adler32(adler, filtered.get() + done, static_cast<uInt>(part));
-    done += part;
-  }
-  putUint32(streamEnd, static_cast<std::uint32_t>(adler));
+  putUint32(streamEnd, adler);
   at = closeChunk(idat, "IDAT", static_cast<size_t>(streamEnd + 4 - (idat + 8)));
   at = closeChunk(at, "IEND", 0);
   out.bytes = std::move(bytes);
