@@ -168,16 +168,19 @@ void buildCodes(const std::uint8_t* length, int n, std::uint16_t* code) {
 class BitWriter {
  public:
   explicit BitWriter(unsigned char* out) : out_(out) {}
+  // The 8 bytes of word at out, least significant first.
+  static void store(unsigned char* out, std::uint64_t word) {
+#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
+    word = __builtin_bswap64(word);
+#endif
+    std::memcpy(out, &word, 8);
+  }
   // count + 7 <= 64
   void put(std::uint32_t bits, int count) { put64(bits, count); }
   void put64(std::uint64_t bits, int count) {
     buffer_ |= bits << filled_;
     filled_ += count;
-    std::uint64_t word = buffer_;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-    word = __builtin_bswap64(word);
-#endif
-    std::memcpy(out_, &word, 8);
+    store(out_, buffer_);
     int done = filled_ >> 3;
     out_ += done;
     buffer_ = done == 8 ? 0 : buffer_ >> (done * 8);
@@ -217,11 +220,7 @@ class BitWriter {
       }
       buffer |= group << filled;
       filled += bits;
-      std::uint64_t word = buffer;
-#if defined(__BYTE_ORDER__) && __BYTE_ORDER__ == __ORDER_BIG_ENDIAN__
-      word = __builtin_bswap64(word);
-#endif
-      std::memcpy(out, &word, 8);
+      store(out, buffer);
       out += filled >> 3;
       buffer >>= filled & 56;
       filled &= 7;
