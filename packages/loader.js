@@ -168,6 +168,13 @@ const record = (bytes) => ({ size: bytes.length, fingerprint: fingerprint(bytes)
 // whole require: there it is used only once the host has loaded it (workers
 // that a host starts before that check the file again).
 const CHECKED = '@desktop-addons/loader checked';
+// What the environment data holds under CHECKED, as long as it has the
+// shape this loader gives it (anything else is as if nothing were known).
+function learnt(workers) {
+  const known = workers && workers.getEnvironmentData(CHECKED);
+  const usable = isObject(known) && typeof known.target === 'string' && isObject(known.files);
+  return usable ? known : { target: null, files: {} };
+}
 // prettier-ignore
 const threads = (function threads() {
   const loaded = process.moduleLoadList;
@@ -311,7 +318,7 @@ function buildError(addon, target, file, wrong, local) {
 // prettier-ignore
 const load = (function load(dir, binary) {
   const workers = threads();
-  const known = (workers && workers.getEnvironmentData(CHECKED)) || { target: null, files: {} };
+  const known = learnt(workers);
   const target = known.target || hostTarget();
   const addon = desktopAddon(dir, binary, target);
   const local = process.env.DESKTOP_ADDON_BUILDS;

@@ -504,6 +504,17 @@ test('loader', linuxGlibc, async (t) => {
     assert.strictEqual(changed.answer, 'ERR_ADDON_BAD_BUILD');
     assert.ok(changed.reads > 0, 'the changed prebuild was read again');
   });
+  await t.test("another value under the loader's environment key: the loader checks as if it knew nothing", (t) => {
+    const { setEnvironmentData } = require('worker_threads');
+    const KEY = '@desktop-addons/loader checked';
+    t.after(() => setEnvironmentData(KEY, undefined));
+    const values = ['checked', [], { target: 7, files: {} }, { target: LINUX, files: null }, { target: LINUX, files: 'all' }];
+    for (const value of values) {
+      setEnvironmentData(KEY, value);
+      const dir = installed(scratch(t), 'pomerine', { [LINUX]: pomerine() });
+      assert.deepStrictEqual(Object.keys(requireFresh(dir)), ['SetPriority'], JSON.stringify(value));
+    }
+  });
   await t.test('in worker threads at once: each loads the checked prebuild or gets the coded error', async (t) => {
     const good = installed(path.join(scratch(t), 'good'), 'pomerine', { [LINUX]: pomerine() });
     const bad = installed(path.join(scratch(t), 'bad'), 'pomerine', { [LINUX]: pomerine() }, { [LINUX]: broken });
