@@ -15,8 +15,9 @@
 # 22 (the oldest supported line; scripts/setup.d/node-tools.env), never the
 # machine's; the thread suites (test/threads) then run again on each other
 # pinned line (24, 26). On macOS and Windows the machine's node.
-# The log: it starts with the builds found; every Node line writes Node's
-# readable reporter's format (named below, not left to Node's choice); it ends with one line per suite (tests, passed, failed,
+# The log: it starts with the builds found; every Node line writes TAP
+# (named below: left to choose, Node 22 writes TAP off a terminal and 24 and
+# 26 another form); it ends with one line per suite (tests, passed, failed,
 # skipped with the reasons), one per Node line, and the last line
 # "total: N passed, N failed, N skipped" (test/reporter/summary.js). It fails
 # when a test fails, when a run ends without its closing count, or when a
@@ -116,7 +117,7 @@ run() {
   records+=("$record")
   echo "test: node $version ($where): $what, $# suite file(s)"
   "$exe" --test --test-concurrency="${TEST_CONCURRENCY:-$concurrency}" \
-    --test-reporter=spec --test-reporter-destination=stdout \
+    --test-reporter=tap --test-reporter-destination=stdout \
     --test-reporter=./test/reporter/counts.js --test-reporter-destination="$record" \
     ${junit[@]+"${junit[@]}"} "$@" || failed+=("node $version")
 }

@@ -3,8 +3,8 @@
 // of what each suite file did: tests passed, failed and skipped (with the
 // reasons), and the run's own closing count. A run that ends before its
 // closing count (a killed runner) writes nothing, which the summary
-// (summary.js) reads as a failed run. The log's own format is Node's
-// readable reporter's, on every Node line (scripts/test.sh).
+// (summary.js) reads as a failed run. The log's own format is TAP, on every
+// Node line (scripts/test.sh).
 const path = require('path');
 
 // A suite file's own entry, which Node adds for the file itself (named by
