@@ -193,11 +193,16 @@ function requireRows(name, label, { app, size }, sample, rounds) {
   return rows;
 }
 
-// The check rows of one binary (`file`, as the host names it), by `sample`.
+// The check script in `dir`, with the loader beside it.
+function writeCheck(dir) {
+  fs.writeFileSync(path.join(dir, 'check.js'), CHECK);
+  fs.copyFileSync(path.join(ROOT, 'packages', 'loader.js'), path.join(dir, 'loader.js'));
+}
+
+// The check rows of one binary (`file`, as the host names it), by `sample`,
+// with the check script in `dir` (writeCheck).
 function checkRows(label, { prebuild, size }, dir, sample, file = prebuild, rounds = CHECK_ROUNDS) {
   const script = path.join(dir, 'check.js');
-  fs.writeFileSync(script, CHECK);
-  fs.copyFileSync(path.join(ROOT, 'packages', 'loader.js'), path.join(dir, 'loader.js'));
   const rows = [];
   for (const [where, thread] of WHERE) {
     const s = interleave(WAYS, rounds, (way) => sample(script, [way, file, where], dir));
@@ -221,6 +226,7 @@ async function run() {
   const dir = fs.mkdtempSync(path.join(os.tmpdir(), 'bench-require-'));
   try {
     const staged = PACKAGES.map((p) => [p, stage(dir, p)]);
+    writeCheck(dir);
     console.log(
       `require of each package in a fresh host (Linux ${process.version}; ostrel in the Windows node.exe under Wine), interleaved rounds, median ms (spread):`,
     );

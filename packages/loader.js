@@ -170,11 +170,12 @@ const record = (bytes) => ({ size: bytes.length, fingerprint: fingerprint(bytes)
 const CHECKED = '@desktop-addons/loader checked';
 // What the environment data holds under CHECKED, as long as it has the
 // shape this loader gives it (anything else is as if nothing were known).
-function learnt(workers) {
+// prettier-ignore
+const learnt = (function learnt(workers) {
   const known = workers && workers.getEnvironmentData(CHECKED);
   const usable = isObject(known) && typeof known.target === 'string' && isObject(known.files);
   return usable ? known : { target: null, files: {} };
-}
+});
 // prettier-ignore
 const threads = (function threads() {
   const loaded = process.moduleLoadList;
@@ -350,5 +351,4 @@ module.exports = load;
 load.fingerprint = fingerprint;
 load.record = record;
 load.readFingerprint = readFingerprint;
-load.readSum = readSum;
 load.libcOf = libcOf;

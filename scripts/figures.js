@@ -101,7 +101,7 @@ function benchSections(output) {
   const from = shot.indexOf('\nCapture scaling');
   const scaling = from < 0 ? '' : shot.slice(from + 1).trim();
   const kept = from < 0 ? shot : shot.slice(0, from + 1);
-  const rest = [...parts.slice(0, 1), ...parts.slice(1), kept]
+  const rest = [...parts, kept]
     .map((p) => p.trim())
     .filter(Boolean)
     .sort()

@@ -11,8 +11,8 @@
 #import <Foundation/Foundation.h>
 #import <ScreenCaptureKit/ScreenCaptureKit.h>
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <condition_variable>
 #include <functional>
@@ -26,6 +26,12 @@ namespace {
 typedef std::chrono::steady_clock Clock;
 
 enum class Waited { Came, Late, Stopped };
+
+// What the capture waits with: its deadline, and whether its caller stops.
+struct Wait {
+  Clock::time_point deadline;
+  const std::function<bool()>& stopping;
+};
 
 // One completion handler's answer, shared by the handler and the caller:
 // whichever lets go last releases what it holds.
@@ -52,14 +58,14 @@ class Answer {
 
   // Until the answer came, the deadline passed or the caller is stopping
   // (asked every kStopSliceMs, without the lock: the handler may come).
-  Waited wait(Clock::time_point deadline, const std::function<bool()>& stopping) {
+  Waited wait(const Wait& bound) {
     std::unique_lock<std::mutex> guard(lock_);
     for (;;) {
-      const Clock::time_point slice = std::min(deadline, Clock::now() + std::chrono::milliseconds(kStopSliceMs));
+      const Clock::time_point slice = std::min(bound.deadline, Clock::now() + std::chrono::milliseconds(kStopSliceMs));
       if (arrived_.wait_until(guard, slice, [this] { return done_; })) return Waited::Came;
-      if (Clock::now() >= deadline) return Waited::Late;
+      if (Clock::now() >= bound.deadline) return Waited::Late;
       guard.unlock();
-      const bool stop = stopping();
+      const bool stop = bound.stopping();
       guard.lock();
       if (stop && !done_) return Waited::Stopped;
     }
@@ -83,15 +89,9 @@ class Answer {
   NSString* failure_ = nil;
 };
 
-// What the capture waits with: its deadline, and whether its caller stops.
-struct Wait {
-  Clock::time_point deadline;
-  const std::function<bool()>& stopping;
-};
-
 // Whether the answer came in time; logs what went wrong when it did not.
 bool arrived(const std::shared_ptr<Answer>& answer, const Wait& wait, NSString* call, NSString* path) {
-  switch (answer->wait(wait.deadline, wait.stopping)) {
+  switch (answer->wait(wait)) {
     case Waited::Came: break;
     case Waited::Late:
       NSLog(@"%@ gave no answer within %d s; nothing captured for %@", call, kCaptureTimeoutSeconds, path);
